@@ -1,0 +1,67 @@
+// Opening and reading the version list.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/system_error.h"
+
+namespace quibex {
+
+namespace {
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int descriptor) : descriptor_(descriptor) {}
+  ~PosixInputFile() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  std::size_t read(std::span<char> buffer) override {
+    for (;;) {
+      const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) {
+        throw PlatformFailure(FailureNumber::DeviceIoError, "reading the version list", errno);
+      }
+    }
+  }
+
+  void close() override {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) {
+      throw PlatformFailure(FailureNumber::DeviceIoError, "closing the version list", errno);
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+// A downloader that is still writing the list holds an exclusive flock lock on it, the POSIX
+// form of a file held without sharing: the shared lock is tried without waiting, and when it
+// cannot be had access is refused. The lock goes with the descriptor. O_NONBLOCK keeps a pipe
+// put in the list's place from stopping the open; only a regular file is read.
+std::unique_ptr<InputFile> PosixPlatform::openForReading(const std::u16string& name) {
+  const int descriptor = ::open(encoding_.encode(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) raiseSystemFailure("opening the version list", errno);
+  auto file = std::make_unique<PosixInputFile>(descriptor);
+
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) raiseSystemFailure("opening the version list", errno);
+  if (!S_ISREG(status.st_mode)) raiseSystemFailure("opening the version list", EISDIR);
+  if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
+    throw PlatformFailure(FailureNumber::PermissionDenied, "opening the version list", errno);
+  }
+  return file;
+}
+
+}  // namespace quibex

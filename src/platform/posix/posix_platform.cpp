@@ -1,0 +1,21 @@
+// The POSIX platform's set-up and its uncaught-failure report.
+#include "platform/posix/posix_platform.h"
+
+#include <clocale>
+#include <cstdio>
+
+namespace quibex {
+
+PosixPlatform::PosixPlatform(int argc, char** argv)
+    : arguments_(argv, argv + argc), encoding_((std::setlocale(LC_CTYPE, ""), LocaleEncoding())) {}
+
+std::u16string PosixPlatform::decodeCodePage(std::string_view bytes) {
+  return encoding_.decode(bytes);
+}
+
+void reportUncaughtFailure(const PlatformFailure& failure) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "quibex: %s\n", failure.what());
+}
+
+}  // namespace quibex

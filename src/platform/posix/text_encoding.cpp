@@ -1,0 +1,146 @@
+// Character set conversion with iconv.
+#include "platform/posix/text_encoding.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/system_error.h"
+
+namespace quibex {
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+iconv_t openConversion(const char* to, const char* from) {
+  const iconv_t conversion = iconv_open(to, from);
+  if (conversion == reinterpret_cast<iconv_t>(-1)) {
+    raiseSystemFailure("opening a character set conversion", errno);
+  }
+  return conversion;
+}
+
+// glibc's Shift_JIS and a few others map 0x5C and 0x7E away from ASCII; only the character sets
+// named here are known to keep all of ASCII.
+bool keepsAscii(std::string_view codeset) {
+  return codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.starts_with("ISO-8859-") ||
+         codeset.starts_with("EUC-");
+}
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+LocaleEncoding::LocaleEncoding() {
+  const char* codeset = nl_langinfo(CODESET);
+  toUtf16_ = openConversion("UTF-16LE", codeset);
+  fromUtf16_ = openConversion(codeset, "UTF-16LE");
+  asciiCompatible_ = keepsAscii(codeset);
+}
+
+LocaleEncoding::~LocaleEncoding() {
+  iconv_close(toUtf16_);
+  iconv_close(fromUtf16_);
+}
+
+std::u16string LocaleEncoding::decode(std::string_view bytes) {
+  if (asciiCompatible_ && isAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+
+  std::u16string text;
+  iconv(toUtf16_, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  // Every input byte yields at most one UTF-16 code unit, or a surrogate pair for four bytes.
+  std::string out(2 * bytes.size() + 4, '\0');
+  char* outStart = out.data();
+  char* outNext = outStart;
+  std::size_t outLeft = out.size();
+  auto flushOut = [&] {
+    for (char* p = outStart; p + 1 < outNext; p += 2) {
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                           static_cast<unsigned char>(p[1]) << 8));
+    }
+    outNext = outStart;
+    outLeft = out.size();
+  };
+  while (inLeft > 0) {
+    if (iconv(toUtf16_, &in, &inLeft, &outNext, &outLeft) != static_cast<std::size_t>(-1)) break;
+    flushOut();
+    if (errno == E2BIG) continue;
+    // An invalid byte, or an incomplete character at the end: replace one byte and go on.
+    text.push_back(kReplacement);
+    ++in;
+    --inLeft;
+    iconv(toUtf16_, nullptr, nullptr, nullptr, nullptr);
+  }
+  flushOut();
+  return text;
+}
+
+std::string LocaleEncoding::encode(std::u16string_view text) {
+  std::string result;
+  iconv(fromUtf16_, nullptr, nullptr, nullptr, nullptr);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit[2] = {text[i], 0};
+    std::size_t units = 1;
+    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      unit[1] = text[++i];
+      units = 2;
+    }
+    char in[4];
+    for (std::size_t k = 0; k < units; ++k) {
+      in[2 * k] = static_cast<char>(unit[k] & 0xFF);
+      in[2 * k + 1] = static_cast<char>(unit[k] >> 8);
+    }
+    char* inNext = in;
+    std::size_t inLeft = 2 * units;
+    char out[16];
+    char* outNext = out;
+    std::size_t outLeft = sizeof out;
+    if (iconv(fromUtf16_, &inNext, &inLeft, &outNext, &outLeft) == static_cast<std::size_t>(-1)) {
+      result.push_back('?');
+      iconv(fromUtf16_, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      result.append(out, outNext);
+    }
+  }
+  return result;
+}
+
+std::string toUtf8(std::u16string_view text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = kReplacement;
+    }
+    if (c < 0x80) {
+      result.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      result.push_back(static_cast<char>(0xC0 | c >> 6));
+      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      result.push_back(static_cast<char>(0xE0 | c >> 12));
+      result.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      result.push_back(static_cast<char>(0xF0 | c >> 18));
+      result.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      result.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return result;
+}
+
+}  // namespace quibex

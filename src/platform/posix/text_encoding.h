@@ -1,0 +1,38 @@
+// Conversions between UTF-16 and the character set of the user's locale, and UTF-8 for output.
+#pragma once
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+namespace quibex {
+
+// The character set of LC_CTYPE, fixed when the object is made. It stands in for the Windows
+// ANSI code page: the version list and the command line arrive in it.
+class LocaleEncoding {
+ public:
+  LocaleEncoding();
+  ~LocaleEncoding();
+  LocaleEncoding(const LocaleEncoding&) = delete;
+  LocaleEncoding& operator=(const LocaleEncoding&) = delete;
+
+  // Invalid bytes become U+FFFD and decoding goes on; characters outside the BMP become
+  // surrogate pairs.
+  std::u16string decode(std::string_view bytes);
+
+  // Characters that the locale's character set cannot hold become '?'.
+  std::string encode(std::u16string_view text);
+
+ private:
+  iconv_t toUtf16_;
+  iconv_t fromUtf16_;
+  // Whether ASCII bytes stand for themselves, so that plain ASCII text needs no conversion.
+  bool asciiCompatible_;
+};
+
+// UTF-8, whatever the locale: boxes are drawn for a UTF-8 terminal. A lone surrogate becomes
+// U+FFFD.
+std::string toUtf8(std::u16string_view text);
+
+}  // namespace quibex
