@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev locales)
+packages=(cmake g++ libgtest-dev locales)
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
 missing=()
@@ -32,7 +32,7 @@ for preset in win32-i686 win64-x86_64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-cmake --preset linux \
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUIBEX_WIN32_BUILD="$PWD/build/win32-i686" -DQUIBEX_WIN64_BUILD="$PWD/build/win64-x86_64"
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"

@@ -5,6 +5,8 @@
 namespace quibex::wine {
 namespace {
 
+using quibex::testing::newVersionText;
+
 struct StartCase {
   const char* name;
   std::u16string afterProgram;  // everything after the quoted program path
@@ -30,7 +32,7 @@ const StartCase kStartCases[] = {
     {"full_width_blank_is_no_delimiter", u" APP1\u30001.0", false},
 };
 
-class StartBoxes : public WineTest, public testing::WithParamInterface<StartCase> {};
+class StartBoxes : public WineTest, public ::testing::WithParamInterface<StartCase> {};
 
 // Each case shows exactly one box, with one OK button; the program ends after OK and starts no
 // downloader.
@@ -42,10 +44,10 @@ TEST_P(StartBoxes, ShowTheBoxAndEndAfterOk) {
   EXPECT_EQ(shown.box->boxesOfProcess, 1);
   if (GetParam().help) {
     EXPECT_EQ(utf8(shown.box->title), "help");
-    EXPECT_EQ(shown.box->text, u"quibex(.exe) App_ID App_Ver");
+    EXPECT_EQ(shown.box->text, quibex::testing::kUsageText);
   } else {
     EXPECT_EQ(utf8(shown.box->title), "critical");
-    EXPECT_EQ(shown.box->text, u"引数が不正です。");
+    EXPECT_EQ(shown.box->text, quibex::testing::kInvalidArgumentsText);
   }
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   probe.pressOk();
@@ -53,8 +55,8 @@ TEST_P(StartBoxes, ShowTheBoxAndEndAfterOk) {
   EXPECT_FALSE(std::filesystem::exists(file("downloader.record")));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, StartBoxes, testing::ValuesIn(kStartCases),
-                         [](const testing::TestParamInfo<StartCase>& info) {
+INSTANTIATE_TEST_SUITE_P(CommandLines, StartBoxes, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
                            return std::string(info.param.name);
                          });
 
@@ -67,7 +69,7 @@ TEST_F(WineTest, QuotedProgramPathWithBlankIsTheName) {
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(copy) + u"\" help");
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
-  EXPECT_EQ(shown.box->text, u"quibex(.exe) App_ID App_Ver");
+  EXPECT_EQ(shown.box->text, quibex::testing::kUsageText);
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
 }

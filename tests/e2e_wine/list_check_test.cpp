@@ -5,7 +5,7 @@
 namespace quibex::wine {
 namespace {
 
-const char16_t kCannotReach[] = u"ﾀﾞｳﾝﾛｰﾄﾞｻｲﾄへのｱｸｾｽができません。\r\nﾀﾞｳﾝﾛｰﾄﾞを中止します。";
+using quibex::testing::newVersionText;
 
 // The list is already deleted while the new-version box is open.
 TEST_F(WineTest, NewVersionBoxAfterTheListIsDeleted) {
@@ -36,7 +36,7 @@ const SilentCase kSilentCases[] = {
     {"empty_list", ""},
 };
 
-class SilentOutcomes : public WineTest, public testing::WithParamInterface<SilentCase> {};
+class SilentOutcomes : public WineTest, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentOutcomes, EndWithoutABoxAndDeleteTheList) {
   provideDownloader(GetParam().list);
@@ -49,8 +49,8 @@ TEST_P(SilentOutcomes, EndWithoutABoxAndDeleteTheList) {
   EXPECT_TRUE(std::filesystem::exists(file("downloader.record")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, SilentOutcomes, testing::ValuesIn(kSilentCases),
-                         [](const testing::TestParamInfo<SilentCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Lists, SilentOutcomes, ::testing::ValuesIn(kSilentCases),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
                            return std::string(info.param.name);
                          });
 
@@ -62,7 +62,7 @@ TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(utf8(shown.box->title), "information");
-  EXPECT_EQ(shown.box->text, kCannotReach);
+  EXPECT_EQ(shown.box->text, quibex::testing::kCannotReachText);
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
   EXPECT_EQ(readFile(file("kez.csv")), "APP1,2.0\r\n");
@@ -75,7 +75,7 @@ TEST_F(WineTest, TruncatedRecordIsOtherFailureAndTheListStays) {
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(utf8(shown.box->title), "error");
-  EXPECT_EQ(shown.box->text, u"ｴﾗｰが発生しました。(ｺｰﾄﾞ 62)");
+  EXPECT_EQ(shown.box->text, quibex::testing::otherFailureText(u"62"));
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
   EXPECT_EQ(readFile(file("kez.csv")), "APP0,0.9\r\nAPP1");
@@ -152,7 +152,7 @@ const NotOrdinaryCase kNotOrdinaryCases[] = {
     {"directory", 0},
 };
 
-class NotTheList : public WineTest, public testing::WithParamInterface<NotOrdinaryCase> {};
+class NotTheList : public WineTest, public ::testing::WithParamInterface<NotOrdinaryCase> {};
 
 TEST_P(NotTheList, IsPassedOverUntilItIsAnOrdinaryFile) {
   provideDownloader();
@@ -187,8 +187,8 @@ TEST_P(NotTheList, IsPassedOverUntilItIsAnOrdinaryFile) {
   EXPECT_EQ(probe.waitExit().exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, NotTheList, testing::ValuesIn(kNotOrdinaryCases),
-                         [](const testing::TestParamInfo<NotOrdinaryCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Entries, NotTheList, ::testing::ValuesIn(kNotOrdinaryCases),
+                         [](const ::testing::TestParamInfo<NotOrdinaryCase>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -88,8 +88,7 @@ std::u16string windowsPath(const std::filesystem::path& path) {
 
 const Programs& programs() {
   static const Programs found{QUIBEX_WIN64_QUIBEX, QUIBEX_WIN64_BOX_PROBE,
-                              QUIBEX_WIN64_STAND_IN_DOWNLOADER,
-                              utf16(QUIBEX_WIN64_DOWNLOAD_PAGE)};
+                              QUIBEX_WIN64_STAND_IN_DOWNLOADER};
   return found;
 }
 
@@ -280,7 +279,7 @@ void WineTest::SetUp() {
   ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(QUIBEX_WINE_SESSION_DIR) /
                                       "session.env"))
       << "the Wine session is not running (the fixture test wine_session_start starts it)";
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
   for (char& c : name) {
     if (c == '/') c = '_';
@@ -317,10 +316,6 @@ BoxProbe& WineTest::probe() {
 BoxProbe& WineTest::startCommandLine(const std::u16string& commandLine) {
   EXPECT_TRUE(probe().start(commandLine));
   return *probe_;
-}
-
-std::u16string WineTest::newVersionText(const std::u16string& version) const {
-  return u"新しいﾊﾞｰｼﾞｮﾝ(" + version + u")があります。\r\nDL_Site:\r\n" + programs().downloadPage;
 }
 
 std::map<std::string, std::string> WineTest::downloaderRecord(std::chrono::milliseconds bound) {

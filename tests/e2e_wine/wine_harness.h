@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
+
 namespace quibex::wine {
 
 using namespace std::chrono_literals;
@@ -44,12 +46,11 @@ std::u16string windowsPath(const std::filesystem::path& path);
 std::u16string utf16(const std::string& utf8);
 std::string utf8(const std::u16string& text);
 
-// The Windows programs of the 64-bit build and the download page built into it.
+// The Windows programs of the 64-bit build.
 struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
   std::filesystem::path standInDownloader;
-  std::u16string downloadPage;
 };
 const Programs& programs();
 
@@ -89,7 +90,7 @@ class BoxProbe {
 };
 
 // A test with its own scratch folder, named after the test, made empty at the start.
-class WineTest : public testing::Test {
+class WineTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
@@ -109,7 +110,6 @@ class WineTest : public testing::Test {
 
   std::u16string quotedQuibex() const;
   std::filesystem::path file(const std::string& name) const { return folder_ / name; }
-  std::u16string newVersionText(const std::u16string& version) const;
   // The record the stand-in downloader wrote when it was started, once it is there.
   std::map<std::string, std::string> downloaderRecord(std::chrono::milliseconds bound = kBoxBound);
 
