@@ -28,6 +28,11 @@ trap cleanup EXIT
 "$root/tests/e2e_wine/wine_session.sh" start "$session" "$wine"
 while IFS='=' read -r name value; do export "$name=$value"; done <"$session/session.env"
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# 120 dots per inch rather than 96: the program is DPI aware, and at the larger size the font's
+# underscores are not cut off at the bottom of the line.
+for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+  "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d 120 /f </dev/null >/dev/null 2>&1
+done
 
 # The path of a file on this machine as Wine's drive Z: shows it.
 windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
