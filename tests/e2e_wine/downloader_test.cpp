@@ -30,6 +30,7 @@ TEST_F(WineTest, MissingDownloaderIsReportedAndEndsTheProgram) {
   EXPECT_EQ(utf8(shown.box->text),
             "failure 53 (file not found) in starting NAPLOX.exe kez.csv, system error 2");
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
+  EXPECT_EQ(shown.box->icon, "hand");
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 53);
 }

@@ -220,6 +220,7 @@ Outcome BoxProbe::outcome(const std::string& reply) {
       words >> button;
       box.buttons.push_back(unhex(button));
     }
+    words >> box.icon;
     result.box = box;
   } else if (kind == "exited") {
     int code = 0;

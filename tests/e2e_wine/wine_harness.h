@@ -30,6 +30,8 @@ struct Box {
   std::u16string title;
   std::u16string text;
   std::vector<std::u16string> buttons;
+  // The system icon that the box's icon looks like: "information", "hand", or "none".
+  std::string icon;
 };
 
 // What a wait ended with.

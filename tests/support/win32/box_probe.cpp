@@ -8,7 +8,7 @@
 //
 //   start <command line>           -> started <process id> | failed <error>
 //   wait-box <ms>                  -> box <boxes> <title> <text> <n> <button 1> ... <button n>
-//                                     | exited <code> | timeout
+//                                     <icon> | exited <code> | timeout
 //   press-ok                       -> pressed | failed <what>
 //   wait-exit <ms>                 -> exited <code> | box ... (a box came first) | timeout
 //   watch <ms>                     -> watch <most boxes seen at once> running | exited <code>
@@ -17,6 +17,11 @@
 //   kill                           -> killed
 //   quit                           (also at the end of the input; a process still running is
 //                                   ended)
+//
+// The icon is told by its pixels, since icon handles mean nothing across processes: the box's
+// icon, as the screen shows it, is compared with the system's information and stop icons drawn
+// the same size on the same background, and the nearer one is named ("information", "hand"), or
+// "none" when the box has no icon.
 //
 // Only boxes of the started process are looked at, so tests that run at the same time on the
 // same Wine desktop do not see each other's boxes.
@@ -112,6 +117,83 @@ BOOL CALLBACK collectButton(HWND window, LPARAM context) {
   return TRUE;
 }
 
+BOOL CALLBACK findIcon(HWND window, LPARAM context) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+  if (className(window) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+    *reinterpret_cast<HWND*>(context) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Pixels of a device context's area, as 32-bit BGRX values.
+std::vector<DWORD> pixels(HDC source, int x, int y, int width, int height) {
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  SelectObject(memory, previous);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> values(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), values.data(), &format, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return values;
+}
+
+// How far a system icon, drawn on the given background, is from the pixels seen.
+unsigned long long distance(const std::vector<DWORD>& seen, LPCWSTR systemIcon, int width,
+                            int height) {
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ previous = SelectObject(memory, bitmap);
+  const HBRUSH background = CreateSolidBrush(RGB(seen[0] >> 16 & 0xFF, seen[0] >> 8 & 0xFF,
+                                                 seen[0] & 0xFF));
+  const RECT all{0, 0, width, height};
+  FillRect(memory, &all, background);
+  DeleteObject(background);
+  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, systemIcon), width, height, 0, nullptr, DI_NORMAL);
+  const std::vector<DWORD> drawn = pixels(memory, 0, 0, width, height);
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  unsigned long long sum = 0;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int a = static_cast<int>(seen[i] >> shift & 0xFF);
+      const int b = static_cast<int>(drawn[i] >> shift & 0xFF);
+      sum += static_cast<unsigned long long>(a > b ? a - b : b - a);
+    }
+  }
+  return sum;
+}
+
+std::string iconOf(HWND box) {
+  HWND icon = nullptr;
+  EnumChildWindows(box, findIcon, reinterpret_cast<LPARAM>(&icon));
+  RECT area{};
+  if (icon == nullptr || !GetWindowRect(icon, &area)) return "none";
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return "none";
+  const HDC screen = GetDC(nullptr);
+  const std::vector<DWORD> seen = pixels(screen, area.left, area.top, width, height);
+  ReleaseDC(nullptr, screen);
+  const unsigned long long information = distance(seen, IDI_INFORMATION, width, height);
+  const unsigned long long hand = distance(seen, IDI_HAND, width, height);
+  return information < hand ? "information" : hand < information ? "hand" : "unknown";
+}
+
 class Probe {
  public:
   ~Probe() {
@@ -205,14 +287,22 @@ class Probe {
     EnumChildWindows(box_, collectButton, reinterpret_cast<LPARAM>(&buttons));
     line += " " + std::to_string(buttons.size());
     for (HWND button : buttons) line += " " + hex(windowText(button));
-    return line;
+    return line + " " + iconOf(box_);
   }
 
   std::string waitBox(DWORD milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     for (;;) {
       const std::vector<HWND> found = boxes();
-      if (!found.empty()) return describe(found);
+      if (!found.empty()) {
+        // The box is described once its thread has drawn it: a message that it answers comes
+        // after the painting of its first show.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(found.front(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                            &ignored);
+        RedrawWindow(found.front(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return describe(found);
+      }
       if (!running()) return exited();
       if (GetTickCount64() >= deadline) return "timeout";
       Sleep(kPollMs);
