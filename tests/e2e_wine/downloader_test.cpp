@@ -20,20 +20,48 @@ TEST_F(WineTest, DownloaderStartedMinimizedInTheSameFolder) {
   probe.kill();
 }
 
-// The start failure is caught by no handler: the platform's report, then the end with the
-// failure number as the exit status.
-TEST_F(WineTest, MissingDownloaderIsReportedAndEndsTheProgram) {
+// A start failure is caught by no handler: the platform's report, then the end with the failure
+// number as the exit status. The current folder is searched for the downloader, so what stands
+// there under its name decides the failure.
+struct StartFailureCase {
+  const char* name;
+  enum { Nothing, NotAProgram } inTheFolder;
+  int number;
+  const char* report;
+};
+
+void PrintTo(const StartFailureCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const StartFailureCase kStartFailureCases[] = {
+    {"missing", StartFailureCase::Nothing, 53,
+     "failure 53 (file not found) in starting NAPLOX.exe kez.csv, system error 2"},
+    {"not_a_program", StartFailureCase::NotAProgram, 75,
+     "failure 75 (path/file access error) in starting NAPLOX.exe kez.csv, system error 193"},
+};
+
+class DownloaderStartFailure : public WineTest,
+                               public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(DownloaderStartFailure, IsReportedAndEndsTheProgram) {
+  if (GetParam().inTheFolder == StartFailureCase::NotAProgram) {
+    writeFile(file("NAPLOX.exe"), "not a program\r\n");
+  }
   BoxProbe& probe = startQuibex(u"APP1 1.0");
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(utf8(shown.box->title), "quibex");
-  EXPECT_EQ(utf8(shown.box->text),
-            "failure 53 (file not found) in starting NAPLOX.exe kez.csv, system error 2");
+  EXPECT_EQ(utf8(shown.box->text), GetParam().report);
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   EXPECT_EQ(shown.box->icon, "hand");
   probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 53);
+  EXPECT_EQ(probe.waitExit().exitCode, GetParam().number);
 }
+
+INSTANTIATE_TEST_SUITE_P(Downloader, DownloaderStartFailure,
+                         ::testing::ValuesIn(kStartFailureCases),
+                         [](const ::testing::TestParamInfo<StartFailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quibex::wine
