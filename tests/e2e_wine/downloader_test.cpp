@@ -20,6 +20,30 @@ TEST_F(WineTest, DownloaderStartedMinimizedInTheSameFolder) {
   probe.kill();
 }
 
+// The existence test fails once the working folder is gone. No handler catches that: the report
+// is shown, no further tick comes while it is open (a tick would fail again and stack a second
+// report), and the program ends after OK with the failure number.
+TEST_F(WineTest, FailingExistenceTestIsReportedOnce) {
+  provideDownloader();
+  workFolder_ = file("work");
+  std::filesystem::create_directory(workFolder_);
+  BoxProbe& probe = startQuibex(u"APP1 1.0");
+  downloaderRecord();
+  std::filesystem::remove(workFolder_);
+  const Outcome shown = probe.waitBox();
+  ASSERT_TRUE(shown.box);
+  EXPECT_EQ(utf8(shown.box->title), "quibex");
+  // The system's own error code behind 53 may be either "file" or "path not found".
+  EXPECT_TRUE(utf8(shown.box->text).starts_with(
+      "failure 53 (file not found) in looking for the version list, system error "))
+      << utf8(shown.box->text);
+  const auto [most, exitCode] = probe.watch(12s);
+  EXPECT_EQ(most, 1);
+  EXPECT_FALSE(exitCode);
+  probe.pressOk();
+  EXPECT_EQ(probe.waitExit().exitCode, 53);
+}
+
 // A start failure is caught by no handler: the platform's report, then the end with the failure
 // number as the exit status. The current folder is searched for the downloader, so what stands
 // there under its name decides the failure.

@@ -102,7 +102,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-BoxProbe::BoxProbe(const std::filesystem::path& folder,
+BoxProbe::BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
                    const std::map<std::string, std::string>& variables) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -128,7 +128,6 @@ BoxProbe::BoxProbe(const std::filesystem::path& folder,
   std::string loader = session().at("WINELOADER");
   std::string probe = programs().boxProbe.string();
   char* argv[] = {loader.data(), probe.data(), nullptr};
-  const std::string log = (folder / "probe.log").string();
 
   int in[2];
   int out[2];
@@ -288,6 +287,7 @@ void WineTest::SetUp() {
   folder_ = std::filesystem::path(QUIBEX_WINE_SCRATCH_DIR) / name;
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
+  workFolder_ = folder_;
 }
 
 void WineTest::provideDownloader(std::optional<std::string> listBytes,
@@ -310,7 +310,7 @@ BoxProbe& WineTest::startQuibex(const std::u16string& arguments) {
 }
 
 BoxProbe& WineTest::probe() {
-  if (!probe_) probe_.emplace(folder_, variables_);
+  if (!probe_) probe_.emplace(workFolder_, folder_ / "probe.log", variables_);
   return *probe_;
 }
 

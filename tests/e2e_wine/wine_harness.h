@@ -57,10 +57,11 @@ struct Programs {
 const Programs& programs();
 
 // The box probe, running under wine64 in a folder, with the Wine session's environment and the
-// variables given.
+// variables given, its messages in a log file.
 class BoxProbe {
  public:
-  BoxProbe(const std::filesystem::path& folder, const std::map<std::string, std::string>& variables);
+  BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
+           const std::map<std::string, std::string>& variables);
   ~BoxProbe();
   BoxProbe(const BoxProbe&) = delete;
   BoxProbe& operator=(const BoxProbe&) = delete;
@@ -116,6 +117,9 @@ class WineTest : public ::testing::Test {
   std::map<std::string, std::string> downloaderRecord(std::chrono::milliseconds bound = kBoxBound);
 
   std::filesystem::path folder_;
+  // The folder in which the probe, and so quibex.exe, runs: the scratch folder unless a test
+  // says otherwise.
+  std::filesystem::path workFolder_;
   std::map<std::string, std::string> variables_;
   std::optional<BoxProbe> probe_;
 };

@@ -1,5 +1,6 @@
 // The timers, the message loop and the immediate end.
 #include <algorithm>
+#include <utility>
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/win32_platform.h"
@@ -61,7 +62,9 @@ std::unique_ptr<Timer> Win32Platform::createTimer(std::chrono::milliseconds inte
 // A tick runs the program's handler from inside the window procedure, below the system's
 // DispatchMessageW. An exception must not cross those frames (the system may swallow it, or the
 // unwinder may not get through them), so a failure that the handler does not catch is reported
-// and ends the program here, as it would at the entry point.
+// and ends the program here, as it would at the entry point. The window goes first, and its
+// timers with it: the report's own message loop would otherwise go on raising ticks, and a tick
+// that fails again would stack a second report on the first.
 void Win32Platform::dispatchTick(UINT_PTR timerId) noexcept {
   try {
     for (Win32Timer* timer : timers_) {
@@ -71,6 +74,7 @@ void Win32Platform::dispatchTick(UINT_PTR timerId) noexcept {
       }
     }
   } catch (const PlatformFailure& failure) {
+    DestroyWindow(std::exchange(window_, nullptr));
     reportUncaughtFailure(failure);
     ExitProcess(static_cast<UINT>(failure.number()));
   }
