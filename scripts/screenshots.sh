@@ -63,7 +63,9 @@ shoot() {
   probe_pid=$PROBE_PID
   local reply
   ask() { echo "$1" >&"${PROBE[1]}"; read -r -t 180 reply <&"${PROBE[0]}"; }
-  ask "start $(probe_string "\"$(windows_path "$build/src/platform/win32/quibex.exe")\" $arguments")"
+  local program
+  program=$(windows_path "$build/src/platform/win32/quibex.exe")
+  ask "start $(probe_string "\"$program\" $arguments")"
   [[ $reply == started* ]] || { echo "cannot start quibex.exe: $reply" >&2; exit 1; }
   ask "wait-box 120000"
   [[ $reply == box* ]] || { echo "no box for $picture: $reply" >&2; exit 1; }

@@ -1,7 +1,8 @@
 # Checks a built quibex.exe as a file, without running it: its format, that it is a GUI program,
 # that it imports only DLLs of the system, and that it carries its manifest and version.
 #
-#   cmake -DOBJDUMP=<objdump> -DEXE=<quibex.exe> -DFORMAT=<pei-i386|pei-x86-64> -P check_executable.cmake
+#   cmake -DOBJDUMP=<objdump> -DEXE=<quibex.exe> -DFORMAT=<pei-i386|pei-x86-64>
+#         -P check_executable.cmake
 
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)

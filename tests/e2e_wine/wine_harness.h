@@ -105,8 +105,8 @@ class WineTest : public ::testing::Test {
   // The probe of this test, started on first use.
   BoxProbe& probe();
 
-  // Starts the probe if need be and, through it, quibex.exe with the arguments as given after its quoted
-  // path and one blank.
+  // Starts the probe if need be and, through it, quibex.exe with the arguments as given after
+  // its quoted path and one blank.
   BoxProbe& startQuibex(const std::u16string& arguments);
   // The same with the whole command line as given.
   BoxProbe& startCommandLine(const std::u16string& commandLine);

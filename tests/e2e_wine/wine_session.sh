@@ -46,7 +46,11 @@ start() {
     [[ -s "$session/display" ]] && break
     sleep 0.1
   done
-  [[ -s "$session/display" ]] || { echo "Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+  if [[ ! -s "$session/display" ]]; then
+    echo "Xvfb did not start" >&2
+    cat "$session/xvfb.log" >&2
+    exit 1
+  fi
   export DISPLAY=":$(tr -d '[:space:]' <"$session/display")"
 
   wine_environment
