@@ -21,7 +21,9 @@
 // The icon is told by its pixels, since icon handles mean nothing across processes: the box's
 // icon, as the screen shows it, is compared with the system's information and stop icons drawn
 // the same size on the same background, and the nearer one is named ("information", "hand"), or
-// "none" when the box has no icon.
+// "none" when the box has no icon. Boxes of tests running at the same time open in the middle of
+// the same screen, so the box is raised above them first, and its icon is read only while no
+// other window covers it.
 //
 // Only boxes of the started process are looked at, so tests that run at the same time on the
 // same Wine desktop do not see each other's boxes.
@@ -178,6 +180,19 @@ unsigned long long distance(const std::vector<DWORD>& seen, LPCWSTR systemIcon, 
   return sum;
 }
 
+// Whether the area shows the box itself at its corners and its middle.
+bool uncovered(HWND box, const RECT& area) {
+  const POINT probes[] = {{area.left, area.top},
+                          {area.right - 1, area.top},
+                          {area.left, area.bottom - 1},
+                          {area.right - 1, area.bottom - 1},
+                          {(area.left + area.right) / 2, (area.top + area.bottom) / 2}};
+  for (const POINT& point : probes) {
+    if (GetAncestor(WindowFromPoint(point), GA_ROOT) != box) return false;
+  }
+  return true;
+}
+
 std::string iconOf(HWND box) {
   HWND icon = nullptr;
   EnumChildWindows(box, findIcon, reinterpret_cast<LPARAM>(&icon));
@@ -186,9 +201,19 @@ std::string iconOf(HWND box) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return "none";
-  const HDC screen = GetDC(nullptr);
-  const std::vector<DWORD> seen = pixels(screen, area.left, area.top, width, height);
-  ReleaseDC(nullptr, screen);
+  std::vector<DWORD> seen;
+  for (int attempt = 0;; ++attempt) {
+    SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (uncovered(box, area)) {
+      const HDC screen = GetDC(nullptr);
+      seen = pixels(screen, area.left, area.top, width, height);
+      ReleaseDC(nullptr, screen);
+      if (uncovered(box, area)) break;
+    }
+    if (attempt == 200) return "covered";
+    Sleep(kPollMs);
+  }
   const unsigned long long information = distance(seen, IDI_INFORMATION, width, height);
   const unsigned long long hand = distance(seen, IDI_HAND, width, height);
   return information < hand ? "information" : hand < information ? "hand" : "unknown";
