@@ -45,11 +45,9 @@ TEST_P(StartBoxes, ShowTheBoxAndEndAfterOk) {
   if (GetParam().help) {
     EXPECT_EQ(utf8(shown.box->title), "help");
     EXPECT_EQ(shown.box->text, quibex::testing::kUsageText);
-    EXPECT_EQ(shown.box->icon, "information");
   } else {
     EXPECT_EQ(utf8(shown.box->title), "critical");
     EXPECT_EQ(shown.box->text, quibex::testing::kInvalidArgumentsText);
-    EXPECT_EQ(shown.box->icon, "hand");
   }
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   probe.pressOk();

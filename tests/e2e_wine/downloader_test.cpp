@@ -76,7 +76,6 @@ TEST_P(DownloaderStartFailure, IsReportedAndEndsTheProgram) {
   EXPECT_EQ(utf8(shown.box->title), "quibex");
   EXPECT_EQ(utf8(shown.box->text), GetParam().report);
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
-  EXPECT_EQ(shown.box->icon, "hand");
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, GetParam().number);
 }

@@ -17,7 +17,6 @@ TEST_F(WineTest, NewVersionBoxAfterTheListIsDeleted) {
   EXPECT_EQ(utf8(shown.box->title), "information");
   EXPECT_EQ(shown.box->text, newVersionText(u"2.0"));
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
-  EXPECT_EQ(shown.box->icon, "information");
   EXPECT_FALSE(std::filesystem::exists(file("kez.csv")));
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
@@ -64,7 +63,6 @@ TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(utf8(shown.box->title), "information");
   EXPECT_EQ(shown.box->text, quibex::testing::kCannotReachText);
-  EXPECT_EQ(shown.box->icon, "information");
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
   EXPECT_EQ(readFile(file("kez.csv")), "APP1,2.0\r\n");
@@ -78,7 +76,6 @@ TEST_F(WineTest, TruncatedRecordIsOtherFailureAndTheListStays) {
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(utf8(shown.box->title), "error");
   EXPECT_EQ(shown.box->text, quibex::testing::otherFailureText(u"62"));
-  EXPECT_EQ(shown.box->icon, "hand");
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);
   EXPECT_EQ(readFile(file("kez.csv")), "APP0,0.9\r\nAPP1");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -29,9 +30,16 @@ std::map<std::string, std::string> readSettings(const std::filesystem::path& pat
   return settings;
 }
 
+// The Wine session of this test program; a program whose tests need a screen of their own names
+// another in QUIBEX_WINE_SESSION.
+std::filesystem::path sessionFolder() {
+  const char* chosen = std::getenv("QUIBEX_WINE_SESSION");
+  return chosen != nullptr ? chosen : QUIBEX_WINE_SESSION_DIR;
+}
+
 const std::map<std::string, std::string>& session() {
   static const std::map<std::string, std::string> settings =
-      readSettings(std::filesystem::path(QUIBEX_WINE_SESSION_DIR) / "session.env");
+      readSettings(sessionFolder() / "session.env");
   return settings;
 }
 
@@ -276,9 +284,8 @@ std::optional<unsigned long> BoxProbe::setAttributes(const std::u16string& file,
 }
 
 void WineTest::SetUp() {
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(QUIBEX_WINE_SESSION_DIR) /
-                                      "session.env"))
-      << "the Wine session is not running (the fixture test wine_session_start starts it)";
+  ASSERT_TRUE(std::filesystem::exists(sessionFolder() / "session.env"))
+      << "the Wine session " << sessionFolder() << " is not running (a fixture test starts it)";
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
   for (char& c : name) {

@@ -21,15 +21,17 @@
 // The icon is told by its pixels, since icon handles mean nothing across processes: the box's
 // icon, as the screen shows it, is compared with the system's information and stop icons drawn
 // the same size on the same background, and the nearer one is named ("information", "hand"), or
-// "none" when the box has no icon. Boxes of tests running at the same time open in the middle of
-// the same screen, so the box is raised above them first, and its icon is read only while no
-// other window covers it.
+// "none" when the box has no icon. The box is drawn afresh and its icon read once three readings
+// in a row agree, while no other window covers it: until the box has drawn itself, the screen may
+// still show what was there before. Boxes of tests that run at the same time on one screen open
+// in the same place, so tests that look at icons have a Wine session of their own.
 //
 // Only boxes of the started process are looked at, so tests that run at the same time on the
 // same Wine desktop do not see each other's boxes.
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/handles.h"
@@ -201,19 +203,25 @@ std::string iconOf(HWND box) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return "none";
+  RedrawWindow(box, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  constexpr int kAgreeingReadings = 3;
+  constexpr int kMostReadings = 100;
   std::vector<DWORD> seen;
-  for (int attempt = 0;; ++attempt) {
-    SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    RedrawWindow(box, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (uncovered(box, area)) {
-      const HDC screen = GetDC(nullptr);
-      seen = pixels(screen, area.left, area.top, width, height);
-      ReleaseDC(nullptr, screen);
-      if (uncovered(box, area)) break;
+  int agreeing = 0;
+  for (int reading = 0; agreeing < kAgreeingReadings && reading < kMostReadings; ++reading) {
+    Sleep(2 * kPollMs);
+    if (!uncovered(box, area)) {
+      agreeing = 0;
+      continue;
     }
-    if (attempt == 200) return "covered";
-    Sleep(kPollMs);
+    const HDC screen = GetDC(nullptr);
+    std::vector<DWORD> now = pixels(screen, area.left, area.top, width, height);
+    ReleaseDC(nullptr, screen);
+    agreeing = now == seen && uncovered(box, area) ? agreeing + 1 : 1;
+    seen = std::move(now);
   }
+  if (agreeing < kAgreeingReadings) return "unsettled";
   const unsigned long long information = distance(seen, IDI_INFORMATION, width, height);
   const unsigned long long hand = distance(seen, IDI_HAND, width, height);
   return information < hand ? "information" : hand < information ? "hand" : "unknown";
