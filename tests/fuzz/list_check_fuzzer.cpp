@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "expected_texts.h"
 #include "in_memory_platform.h"
 #include "list_model.h"
 #include "version_list/report_listed_version.h"
@@ -53,18 +54,16 @@ std::u16string decimal(int number) {
 }
 
 ShownBox newVersionBox(const std::string& listedVersion) {
-  return {u"新しいﾊﾞｰｼﾞｮﾝ(" + units(listedVersion) + u")があります。\r\nDL_Site:\r\n" +
-              units(QUIBEX_DOWNLOAD_PAGE),
-          u"information", BoxStyle::Information};
-}
-
-ShownBox cannotReachBox() {
-  return {u"ﾀﾞｳﾝﾛｰﾄﾞｻｲﾄへのｱｸｾｽができません。\r\nﾀﾞｳﾝﾛｰﾄﾞを中止します。", u"information",
+  return {quibex::testing::newVersionText(units(listedVersion)), u"information",
           BoxStyle::Information};
 }
 
+ShownBox cannotReachBox() {
+  return {quibex::testing::kCannotReachText, u"information", BoxStyle::Information};
+}
+
 ShownBox otherFailureBox(int number) {
-  return {u"ｴﾗｰが発生しました。(ｺｰﾄﾞ " + decimal(number) + u")", u"error", BoxStyle::Critical};
+  return {quibex::testing::otherFailureText(decimal(number)), u"error", BoxStyle::Critical};
 }
 
 bool operator==(const ShownBox& a, const ShownBox& b) {

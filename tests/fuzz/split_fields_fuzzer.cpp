@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // leave alone are seen to be left alone; both flags start as neither 0 nor 1.
   std::vector<std::u16string> expectedFields(arraySize);
   for (std::size_t k = 0; k < arraySize; ++k) {
-    expectedFields[k] = u"\uFFFFuntouched " + std::u16string(1, static_cast<char16_t>(u'0' + k % 10));
+    expectedFields[k] = {u'\uFFFF', static_cast<char16_t>(u'0' + k % 10)};
   }
   std::vector<std::u16string> fields = expectedFields;
   std::int16_t expectedFailed = 2;
