@@ -19,11 +19,17 @@ using namespace std::string_literals;
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
 
-// Records for other applications, "other<n>,9.9" each, until the list holds this many bytes.
+// Records for other applications, "other<n>,9.9" each with n counting up in seven digits, until
+// the list holds at least this many bytes. Built in place: the list is large, and the test may
+// run under the sanitizers.
 std::string listWithoutTheApplication(std::size_t bytes) {
-  std::string list;
-  list.reserve(bytes + 32);
-  for (int n = 0; list.size() < bytes; ++n) list += "other" + std::to_string(n) + ",9.9\r\n";
+  char record[] = "other0000000,9.9\r\n";
+  const std::size_t recordSize = sizeof record - 1;
+  std::string list((bytes + recordSize - 1) / recordSize * recordSize, '\0');
+  for (std::size_t at = 0; at < list.size(); at += recordSize) {
+    for (char* digit = record + 11; ++*digit > '9'; --digit) *digit = '0';
+    list.replace(at, recordSize, record, recordSize);
+  }
   return list;
 }
 
