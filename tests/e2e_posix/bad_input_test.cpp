@@ -89,6 +89,10 @@ TEST_P(BadList, EndsWithItsOutcomeAndKeepsTheListWhereItMust) {
 
 const std::map<std::string, std::string> kListVanishes = {
     {"LD_PRELOAD", QUIBEX_BAD_INPUT_PRELOAD}, {"QUIBEX_PRELOAD_VANISH", "1"}};
+const std::map<std::string, std::string> kReadFails = {
+    {"LD_PRELOAD", QUIBEX_BAD_INPUT_PRELOAD}, {"QUIBEX_PRELOAD_READ_FAILS", "1"}};
+const std::map<std::string, std::string> kCloseFails = {
+    {"LD_PRELOAD", QUIBEX_BAD_INPUT_PRELOAD}, {"QUIBEX_PRELOAD_CLOSE_FAILS", "1"}};
 const std::map<std::string, std::string> kListUndeletable = {
     {"LD_PRELOAD", QUIBEX_BAD_INPUT_PRELOAD}, {"QUIBEX_PRELOAD_UNDELETABLE", "1"}};
 
@@ -145,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "vanished.csv",
                     {"app", "1.0"},
                     kListVanishes},
+        BadListCase{"ReadFailsWithAnIoError",
+                    [] { return "app,2.0\r\n"s; },
+                    {otherFailureBox(u"57")},
+                    "kez.csv",
+                    {"app", "1.0"},
+                    kReadFails},
+        BadListCase{"CloseFailsWithAnIoError",
+                    [] { return "app,2.0\r\n"s; },
+                    {otherFailureBox(u"57")},
+                    "kez.csv",
+                    {"app", "1.0"},
+                    kCloseFails},
         BadListCase{"ListCannotBeDeleted",
                     [] { return "app,2.0\r\n"s; },
                     {newVersionBox(u"2.0")},
