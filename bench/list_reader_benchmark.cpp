@@ -1,4 +1,4 @@
-// How fast the version list reader gets through a large list, beside the fastest plain reading of
+// How fast the check reads a large version list, beside the fastest plain reading of
 // the same file, and how much of the file it reads when the application's record comes first.
 //
 // Both lists are written afresh into a scratch folder under $TMPDIR (or /tmp) and removed at the
@@ -18,7 +18,7 @@
 
 #include "platform/posix/posix_platform.h"
 #include "sample_list.h"
-#include "version_list/list_reader.h"
+#include "version_list/report_listed_version.h"
 
 namespace quibex::bench {
 
@@ -35,11 +35,6 @@ char** programArguments() {
   static char name[] = "list_reader_benchmark";
   static char* arguments[] = {name, nullptr};
   return arguments;
-}
-
-PosixPlatform& posixPlatform() {
-  static PosixPlatform platform(1, programArguments());
-  return platform;
 }
 
 // An input file that counts what is asked of it and what it hands back.
@@ -68,39 +63,30 @@ class CountingInputFile : public InputFile {
   ReadCounts& counts_;
 };
 
-// The real POSIX platform, with every opened file counted.
-class CountingPlatform : public PosixPlatform {
+// The real POSIX platform, but the list opened is the one the benchmark names, every read of it
+// is counted, the list is kept for the next round and a box is only remembered.
+class BenchPlatform : public PosixPlatform {
  public:
-  CountingPlatform() : PosixPlatform(1, programArguments()) {}
+  BenchPlatform() : PosixPlatform(1, programArguments()) {}
 
+  std::u16string listPath;
   ReadCounts counts;
+  std::u16string lastBoxText;
 
-  std::unique_ptr<InputFile> openForReading(const std::u16string& name) override {
-    return std::make_unique<CountingInputFile>(PosixPlatform::openForReading(name), counts);
+  std::unique_ptr<InputFile> openForReading(const std::u16string& /*name*/) override {
+    return std::make_unique<CountingInputFile>(PosixPlatform::openForReading(listPath), counts);
+  }
+  void deleteFile(const std::u16string& /*name*/) override {}
+  void showMessageBox(const std::u16string& text, const std::u16string& /*title*/,
+                      BoxStyle /*style*/) override {
+    lastBoxText = text;
   }
 };
 
-std::u16string widened(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+std::u16string widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// The lookup that the listed-version report makes: pairs up to the first record of the
-// application, or to the end of the list.
-std::u16string lookUp(Platform& platform, const std::string& path) {
-  static const std::u16string appId = widened(kLookedUpIdentifier);
-  ListReader list(platform);
-  list.open(widened(path));
-  std::u16string identifier;
-  std::u16string version;
-  std::u16string listed;
-  while (!list.atEnd()) {
-    list.readPair(identifier, version);
-    if (identifier == appId) {
-      listed = version;
-      break;
-    }
-  }
-  list.close();
-  return listed;
-}
+const std::u16string kAppId = widened(kLookedUpIdentifier);
+const std::u16string kAppVer = u"1.0";
 
 // The floor: the whole file read in large blocks, its line ends counted with memchr.
 void BM_PlainReadCountingLineEnds(benchmark::State& state) {
@@ -127,34 +113,36 @@ void BM_PlainReadCountingLineEnds(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gAbsentListBytes));
 }
 
-// The reader through the whole large list, the application not in it.
-void BM_ListReaderIdentifierAbsent(benchmark::State& state) {
-  for (auto _ : state) {
-    std::u16string listed = lookUp(posixPlatform(), gAbsentList);
-    benchmark::DoNotOptimize(listed);
-  }
+// The check through the whole large list, the application not in it.
+void BM_CheckIdentifierAbsent(benchmark::State& state) {
+  BenchPlatform platform;
+  platform.listPath = widened(gAbsentList);
+  for (auto _ : state) ReportListedVersion(platform, kAppId, kAppVer);
+  if (!platform.lastBoxText.empty()) state.SkipWithError("the check showed a box");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gAbsentListBytes));
 }
 
-// The same large list with the application's record first: the reader should stop within the
-// first buffer it fills.
-void BM_ListReaderIdentifierFirst(benchmark::State& state) {
-  CountingPlatform platform;
-  std::u16string listed;
+// The same large list with the application's record first: the check should stop within the
+// first buffer the reader fills.
+void BM_CheckIdentifierFirst(benchmark::State& state) {
+  BenchPlatform platform;
+  platform.listPath = widened(gFirstList);
   for (auto _ : state) {
     platform.counts = {};
-    listed = lookUp(platform, gFirstList);
-    benchmark::DoNotOptimize(listed);
+    platform.lastBoxText.clear();
+    ReportListedVersion(platform, kAppId, kAppVer);
   }
-  if (listed != u"9.9.9") state.SkipWithError("the application's record was not found");
+  if (platform.lastBoxText.find(u"(9.9.9)") == std::u16string::npos) {
+    state.SkipWithError("the application's record was not reported");
+  }
   state.counters["bytes_read"] = static_cast<double>(platform.counts.bytes);
   state.counters["read_calls"] = static_cast<double>(platform.counts.calls);
   state.counters["buffer_bytes"] = static_cast<double>(platform.counts.largestRequest);
 }
 
-BENCHMARK(BM_PlainReadCountingLineEnds)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListReaderIdentifierAbsent)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListReaderIdentifierFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReadCountingLineEnds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckIdentifierAbsent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckIdentifierFirst)->Unit(benchmark::kMicrosecond);
 
 std::filesystem::path makeScratchFolder() {
   const char* tmp = std::getenv("TMPDIR");
