@@ -1,0 +1,90 @@
+// Runs the real quibex binary in a scratch directory, with the stand-in downloader on PATH, and
+// reads back what it did: its boxes, its report, its exit status and the files it left.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quibex::e2e {
+
+using namespace std::chrono_literals;
+
+// Generous: Wine-free runs end within one or two ticks, but the machine may be busy.
+constexpr std::chrono::seconds kBound = 90s;
+
+struct Box {
+  std::string title;
+  bool critical = false;
+  std::string text;  // UTF-8, lines joined with CR LF as the program passed them
+
+  bool operator==(const Box&) const = default;
+};
+
+// A fresh directory tree: work/ is the program's working directory, the rest is the harness's.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path work() const { return root_ / "work"; }
+
+  // Writes bytes to a file below the working directory.
+  void write(const std::string& name, const std::string& bytes) const;
+  // The bytes of a file below the working directory; nullopt when there is none.
+  std::optional<std::string> read(const std::string& name) const;
+
+  // The stand-in's record of how it was started; nullopt when it was never started.
+  std::optional<std::string> downloaderRecord() const;
+
+  // Makes the stand-in save these bytes as the list, with the stand-in's other settings.
+  void offerList(const std::string& bytes, std::map<std::string, std::string> settings = {});
+
+  std::map<std::string, std::string> environment;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// One run of the program, started at once and killed if still running when destroyed.
+class QuibexRun {
+ public:
+  QuibexRun(const Scratch& scratch, const std::vector<std::string>& arguments,
+            bool downloaderOnPath = true);
+  ~QuibexRun();
+  QuibexRun(const QuibexRun&) = delete;
+  QuibexRun& operator=(const QuibexRun&) = delete;
+
+  // Waits for the program to end; false when it is still running after the bound.
+  bool waitForExit(std::chrono::seconds bound = kBound);
+
+  // Waits until the program has slept through at least this many timer ticks since it started
+  // the downloader, counted from its voluntary context switches; false when it ended first.
+  bool waitForTicks(int ticks, std::chrono::seconds bound = kBound);
+
+  bool running();
+  int exitStatus() const { return exitStatus_; }
+  std::string standardOutput() const;
+  std::string standardError() const;
+  std::vector<Box> boxes() const;
+
+ private:
+  long voluntarySwitches() const;
+
+  const Scratch& scratch_;
+  pid_t pid_ = -1;
+  int exitStatus_ = -1;
+};
+
+// The program's exact box texts, for comparing with what it drew.
+std::string utf8(const std::u16string& text);
+
+}  // namespace quibex::e2e
