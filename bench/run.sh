@@ -7,8 +7,9 @@
 #   start-up    median time from exec to the downloader running, beside a minimal starter
 #   size        the stripped 32-bit quibex.exe and the DLLs it imports
 #
-#   bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build]
+#   bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [FIGURE...]
 #
+# FIGURE       reading, memory, waiting, start-up or size: only those (default: all of them)
 # --build-dir  the Linux build to use (default build/linux); it is configured and built unless
 #              --no-build is given (the CMake target "bench" passes it, having built what is needed)
 # --exe        the 32-bit quibex.exe to size; without it the script builds the win32-i686 preset
@@ -24,14 +25,19 @@ root=$PWD
 build=build/linux
 exe=""
 build_first=1
+figures=()
+usage="usage: bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [reading|memory|waiting|start-up|size...]"
 while (($#)); do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
     --exe) exe=$2; shift 2 ;;
     --no-build) build_first=0; shift ;;
-    *) echo "usage: bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build]" >&2; exit 2 ;;
+    reading | memory | waiting | start-up | size) figures+=("$1"); shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+((${#figures[@]})) || figures=(reading memory waiting start-up size)
+wanted() { [[ " ${figures[*]} " == *" $1 "* ]]; }
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
 packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
@@ -81,6 +87,7 @@ section() { printf '\n== %s\n' "$1"; }
 export LC_ALL=C.UTF-8
 
 # --- Reading -----------------------------------------------------------------------------------
+if wanted reading; then
 section "Reading (Google Benchmark, 7 interleaved repetitions, CPU time)"
 "$build/bench/list_reader_benchmark" --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
@@ -103,7 +110,10 @@ row "Reading, application in the first record" \
   "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \
   "$(verdict "$(jq -n "$first_read <= $first_buffer and $first_read > 0 | if . then 1 else 0 end")")"
 
+fi
+
 # --- Memory ------------------------------------------------------------------------------------
+if wanted memory; then
 # The list is put in place before the program starts (a hard link, which the program's deletion
 # removes), and the stand-in downloader writes none, so the first tick reads it whole: the
 # application is not in it.
@@ -135,7 +145,10 @@ row "Peak resident memory, 1 GiB list vs 1 KiB list" \
   "$large KiB vs $small KiB: $((large - small)) KiB more" "within 2048 KiB" \
   "$(verdict $((large - small <= 2048)))"
 
+fi
+
 # --- Waiting -----------------------------------------------------------------------------------
+if wanted waiting; then
 # The program waits for a list that never comes. The window starts a second after the downloader
 # has been started, well inside the first interval, so that it holds exactly six ticks.
 section "Waiting (procfs, 30 s of waiting with a 5 s poll interval)"
@@ -173,7 +186,10 @@ row "CPU time over 30 s of waiting" \
 row "Wake-ups over 30 s of waiting" "$wakes (voluntary context switches)" \
   "at most one per 5 s interval: 6" "$(verdict $((wakes <= 6)))"
 
+fi
+
 # --- Start-up ----------------------------------------------------------------------------------
+if wanted start-up; then
 section "Start-up (Google Benchmark, 101 interleaved runs each, exec to downloader running)"
 "$build/bench/startup_benchmark" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
@@ -188,7 +204,10 @@ floor=$(startup_median BM_StartUpMinimalStarter)
 row "Start-up, exec to downloader running (median of 101)" \
   "$own µs; minimal starter $floor µs" "reported beside the minimal starter" "—"
 
+fi
+
 # --- Size --------------------------------------------------------------------------------------
+if wanted size; then
 section "Size (stripped 32-bit quibex.exe and its imports)"
 if [[ -z $exe ]] && grep -q '"win32-i686"' "$root/CMakePresets.json" 2>/dev/null; then
   if ((build_first)); then
@@ -222,6 +241,8 @@ else
   echo "quibex.exe: not built (no win32-i686 preset in this tree and no --exe given)"
   row "Size of the stripped 32-bit quibex.exe" "not built" "at most 204800 bytes (200 KiB)" "not measured"
   row "DLLs imported by quibex.exe" "not built" "system DLLs only" "not measured"
+fi
+
 fi
 
 section "Figures"
