@@ -13,7 +13,7 @@
 # --build-dir  the Linux build to use (default build/linux); it is configured and built unless
 #              --no-build is given (the CMake target "bench" passes it, having built what is needed)
 # --exe        the 32-bit quibex.exe to size; without it the script builds the win32-i686 preset
-#              when the tree has one, or else reports the size as not built
+#              (in build/win32-i686) when the tree has one, or else reports the size as not built
 #
 # The figures come from one machine shared with others: the script takes medians over repeated
 # runs, and runs one measurement at a time. The lists it writes go under the build folder and are
@@ -210,10 +210,8 @@ fi
 if wanted size; then
 section "Size (stripped 32-bit quibex.exe and its imports)"
 if [[ -z $exe ]] && grep -q '"win32-i686"' "$root/CMakePresets.json" 2>/dev/null; then
-  if ((build_first)); then
-    (cd "$root" && cmake --preset win32-i686 >/dev/null && cmake --build --preset win32-i686 -j 2 \
-      --target quibex) || echo "the win32-i686 build failed"
-  fi
+  (cd "$root" && cmake --preset win32-i686 >/dev/null && cmake --build --preset win32-i686 -j 2 \
+    --target quibex) || echo "the win32-i686 build failed"
   exe=$(find "$root/build/win32-i686" -name quibex.exe -type f 2>/dev/null | head -n 1)
 fi
 # The DLLs that every Windows installation has; msvcrt.dll, the C runtime that MinGW-w64 links
