@@ -40,8 +40,8 @@ inline const char* findUnquotedItemEnd(const char* next, const char* end) {
     std::uint64_t flags = ~((word | kTopBits) - kOnes * (',' + 1)) & ~word & kTopBits;
     if constexpr (std::endian::native == std::endian::little) {
       for (; flags != 0; flags &= flags - 1) {
-        const char* candidate = next + std::countr_zero(flags) / 8;
-        if (endsUnquotedItem(*candidate)) return candidate;
+        const int topBit = std::countr_zero(flags);
+        if (endsUnquotedItem(static_cast<char>(word >> (topBit - 7)))) return next + topBit / 8;
       }
     } else if (flags != 0) {
       for (const char* c = next; c != next + 8; ++c) {
