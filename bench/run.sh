@@ -142,7 +142,7 @@ small=$(median "${small_runs[@]}")
 large=$(median "${large_runs[@]}")
 echo "1 KiB list: ${small_runs[*]} KiB; 1 GiB list: ${large_runs[*]} KiB"
 row "Peak resident memory, 1 GiB list vs 1 KiB list" \
-  "$large KiB vs $small KiB: $((large - small)) KiB more" "within 2048 KiB" \
+  "$large KiB vs $small KiB: difference $((large - small)) KiB" "within 2048 KiB" \
   "$(verdict $((large - small <= 2048)))"
 
 fi
