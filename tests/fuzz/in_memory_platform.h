@@ -23,9 +23,38 @@ struct ShownBox {
   BoxStyle style;
 };
 
+// The code pages the platform can decode in, one code unit per byte each: the reader's job ends
+// where it hands the bytes of an item over whole, and this keeps them visible, NUL and invalid
+// bytes included. Each keeps or breaks ASCII in its own way, since the reader takes a shorter way
+// through the list when every ASCII byte decodes to itself.
+enum class CodePage {
+  // Every byte to the code unit of the same value.
+  Latin1,
+  // Latin1, but the backslash becomes a yen sign, as in Shift_JIS on glibc: ASCII is not kept.
+  YenForBackslash,
+  // ASCII kept, every other byte invalid: different bytes decode to the same text.
+  AsciiOnly,
+};
+
+inline std::u16string decodeIn(CodePage codePage, std::string_view bytes) {
+  std::u16string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (codePage == CodePage::YenForBackslash && byte == '\\') {
+      text.push_back(u'\u00A5');
+    } else if (codePage == CodePage::AsciiOnly && byte >= 0x80) {
+      text.push_back(u'\uFFFD');
+    } else {
+      text.push_back(byte);
+    }
+  }
+  return text;
+}
+
 // What the platform is to do.
 struct ListScript {
   std::string list;
+  CodePage codePage = CodePage::Latin1;
   // The failure that opening raises, if any.
   std::optional<FailureNumber> openFailure;
   // A read that asks for data at this offset fails with 57; past the list's size: never.
@@ -43,8 +72,8 @@ struct ListRecord {
   bool closeFailureRaised = false;
   bool closedCleanly = false;
   int deleteCalls = 0;
-  // Every item the reader handed over for decoding, in order.
-  std::vector<std::string> decodedItems;
+  // Everything the reader handed over for decoding, in order.
+  std::vector<std::string> decoded;
   std::vector<ShownBox> boxes;
   std::vector<std::string> violations;
 };
@@ -63,12 +92,9 @@ class InMemoryPlatform : public Platform {
     return std::make_unique<File>(*this);
   }
 
-  // One code unit per byte: the reader's job ends where the bytes are handed over whole, and
-  // this keeps them visible, NUL and invalid bytes included.
   std::u16string decodeCodePage(std::string_view bytes) override {
-    record_.decodedItems.emplace_back(bytes);
-    return std::u16string(reinterpret_cast<const unsigned char*>(bytes.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+    record_.decoded.emplace_back(bytes);
+    return decodeIn(script_.codePage, bytes);
   }
 
   void deleteFile(const std::u16string& name) override {

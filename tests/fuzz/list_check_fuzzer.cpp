@@ -4,7 +4,8 @@
 // invariants that hold for every list.
 //
 // Input layout (so that seeds can be written by hand):
-//   byte 0     open: 4 fails with 53, 5 with 70, 6 with 57, 7 with 75 (taken modulo 8); else opens
+//   byte 0     bits 0-2, open: 4 fails with 53, 5 with 70, 6 with 57, 7 with 75; else it opens;
+//              bits 4-5, the code page: Latin1, YenForBackslash, AsciiOnly (taken modulo 3)
 //   bytes 1-2  offset at which a read fails with 57, little-endian; FF FF: no read fails
 //   byte 3     most bytes per read; 0: whole blocks
 //   byte 4     bit 0: close fails; bit 1: delete fails; bit 7: App_ID is the model's identifier
@@ -28,6 +29,7 @@ namespace {
 
 using quibex::BoxStyle;
 using quibex::FailureNumber;
+using quibex::fuzz::CodePage;
 using quibex::fuzz::InMemoryPlatform;
 using quibex::fuzz::ListModel;
 using quibex::fuzz::ListRecord;
@@ -43,18 +45,13 @@ void expect(bool condition, const char* what) {
   std::abort();
 }
 
-std::u16string units(std::string_view bytes) {
-  return std::u16string(reinterpret_cast<const unsigned char*>(bytes.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
-}
-
 std::u16string decimal(int number) {
   const std::string digits = std::to_string(number);
   return std::u16string(digits.begin(), digits.end());
 }
 
-ShownBox newVersionBox(const std::string& listedVersion) {
-  return {quibex::testing::newVersionText(units(listedVersion)), u"information",
+ShownBox newVersionBox(const std::u16string& listedVersion) {
+  return {quibex::testing::newVersionText(listedVersion), u"information",
           BoxStyle::Information};
 }
 
@@ -71,7 +68,7 @@ bool operator==(const ShownBox& a, const ShownBox& b) {
 }
 
 std::optional<FailureNumber> openFailureOf(std::uint8_t byte) {
-  switch (byte % 8) {
+  switch (byte & 0x07) {
     case 4: return FailureNumber::FileNotFound;
     case 5: return FailureNumber::PermissionDenied;
     case 6: return FailureNumber::DeviceIoError;
@@ -93,17 +90,20 @@ struct Outcome {
   bool deleted = false;
 };
 
-// How many of the model's items the check reads: up to and including the first record for
-// appId, else all of them.
-std::size_t itemsRead(const ModelList& model, const std::string& appId,
-                      std::optional<std::string>& listedVersion) {
+// The index of the first record whose identifier reads as appId, in the code page.
+std::optional<std::size_t> recordFor(const ModelList& model, CodePage codePage,
+                                     const std::u16string& appId) {
   for (std::size_t i = 0; i + 1 < model.items.size(); i += 2) {
-    if (model.items[i].bytes == appId) {
-      listedVersion = model.items[i + 1].bytes;
-      return i + 2;
-    }
+    if (decodeIn(codePage, model.items[i].bytes) == appId) return i;
   }
-  return model.items.size();
+  return std::nullopt;
+}
+
+// Bytes that no item can hold: a comma, a quotation mark and a line end together. The reader may
+// hand such bytes over to learn about the code page.
+bool holdsNoItem(const std::string& bytes) {
+  return bytes.find(',') != std::string::npos && bytes.find('"') != std::string::npos &&
+         bytes.find('\n') != std::string::npos;
 }
 
 }  // namespace
@@ -111,12 +111,13 @@ std::size_t itemsRead(const ModelList& model, const std::string& appId,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeaderSize) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + kHeaderSize, size - kHeaderSize);
-  std::string appId(takeLine(rest));
-  std::string appVer(takeLine(rest));
+  std::string appIdBytes(takeLine(rest));
+  std::string appVerBytes(takeLine(rest));
 
   ListScript script;
   script.list = std::string(rest);
   script.openFailure = openFailureOf(data[0]);
+  script.codePage = static_cast<CodePage>((data[0] >> 4 & 0x03) % 3);
   const std::size_t failOffset = data[1] | static_cast<std::size_t>(data[2]) << 8;
   if (failOffset != 0xFFFF) script.readFailsAt = failOffset;
   script.pieceSize = data[3];
@@ -127,14 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t identifiers = (model.items.size() + 1) / 2;
   if ((data[4] & 0x80) != 0 && identifiers > 0) {
     const std::size_t record = 2 * (data[5] % identifiers);
-    appId = model.items[record].bytes;
+    appIdBytes = model.items[record].bytes;
     if ((data[4] & 0x40) != 0 && record + 1 < model.items.size()) {
-      appVer = model.items[record + 1].bytes;
+      appVerBytes = model.items[record + 1].bytes;
     }
   }
+  const std::u16string appId = decodeIn(script.codePage, appIdBytes);
+  const std::u16string appVer = decodeIn(script.codePage, appVerBytes);
 
   InMemoryPlatform platform(script);
-  quibex::ReportListedVersion(platform, units(appId), units(appVer));
+  quibex::ReportListedVersion(platform, appId, appVer);
   const ListRecord& seen = platform.record();
 
   for (const std::string& violation : seen.violations) {
@@ -143,19 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(seen.violations.empty(), "the platform was used out of order");
   expect(seen.opened, "the list was not opened");
 
-  std::optional<std::string> listedVersion;
-  const std::size_t expectedItems = itemsRead(model, appId, listedVersion);
-  const bool readToEnd = !listedVersion.has_value();
+  const std::optional<std::size_t> record = recordFor(model, script.codePage, appId);
+  const bool readToEnd = !record.has_value();
 
-  // Whatever the reader handed over is the model's items, in order; a quoted item never holds
-  // a quotation mark.
-  expect(seen.decodedItems.size() <= expectedItems, "more items read than the list holds");
-  for (std::size_t i = 0; i < seen.decodedItems.size(); ++i) {
-    if (model.items[i].quoted) {
-      expect(seen.decodedItems[i].find('"') == std::string::npos,
-             "a quoted item holds a quotation mark");
-    }
-    expect(seen.decodedItems[i] == model.items[i].bytes, "an item differs from the model's");
+  // Whatever the reader handed over for decoding is whole items of the list, in file order
+  // (though not necessarily all of them), or bytes that cannot be an item.
+  std::size_t nextItem = 0;
+  for (const std::string& bytes : seen.decoded) {
+    if (holdsNoItem(bytes)) continue;
+    while (nextItem < model.items.size() && model.items[nextItem].bytes != bytes) ++nextItem;
+    expect(nextItem < model.items.size(), "handed over bytes that are not the next items");
+    ++nextItem;
   }
 
   // A failure of a read that the check needed is never lost: reading to the end means asking
@@ -176,13 +177,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.box = otherFailureBox(57);
   } else {
     expected.deleted = true;
-    if (listedVersion && !listedVersion->empty() && *listedVersion != appVer) {
-      expected.box = newVersionBox(*listedVersion);
+    if (record) {
+      const std::u16string listed = decodeIn(script.codePage, model.items[*record + 1].bytes);
+      if (!listed.empty() && listed != appVer) expected.box = newVersionBox(listed);
     }
   }
 
-  if (!script.openFailure && !seen.readFailureRaised) {
-    expect(seen.decodedItems.size() == expectedItems, "the check stopped reading early");
+  // A version written in quotation marks comes without them, whatever else the box holds.
+  if (record && model.items[*record + 1].quoted && !seen.boxes.empty()) {
+    expect(seen.boxes.front().text.find(u'"') == std::u16string::npos,
+           "a quoted version holds a quotation mark");
   }
   expect(seen.boxes.size() <= 1, "more than one box");
   expect(seen.boxes.size() == (expected.box ? 1u : 0u), "a box shown or missing");
