@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev locales)
+packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -19,3 +20,13 @@ jobs=$(nproc)
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"
+
+# The unit and end-to-end tests again in a clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded number of inputs (the fuzz
+# targets' own cache variable QUIBEX_FUZZ_RUNS sets how many).
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$((jobs * 4))"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
