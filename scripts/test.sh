@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libgtest-dev locales)
+packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
+packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
 missing=()
@@ -36,3 +37,13 @@ cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUIBEX_WIN32_BUILD="$PWD/build/win32-i686" -DQUIBEX_WIN64_BUILD="$PWD/build/win64-x86_64"
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"
+
+# The unit and end-to-end tests again in a clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded number of inputs (the fuzz
+# targets' own cache variable QUIBEX_FUZZ_RUNS sets how many).
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$((jobs * 4))"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz

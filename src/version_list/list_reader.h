@@ -34,29 +34,49 @@ class ListReader {
   // Reads the next two items. Raises 62 when the data ends before an item starts.
   void readPair(std::u16string& identifier, std::u16string& version);
 
+  // Reads pairs, as readPair does, up to the first whose identifier is appId, and puts its
+  // version in version; false, with version untouched, when the list ends first. The same as
+  // atEnd and readPair in a loop, but a long list is mostly records of other applications, and
+  // this spares turning each of them into text.
+  bool findVersion(const std::u16string& appId, std::u16string& version);
+
   // Closes the list.
   void close();
 
  private:
   std::u16string readItem();
-  // Appends the bytes up to (not including) the first byte that stops the item; false when the
-  // end of the file is reached first.
-  bool collectUntil(bool quoted);
+  // The next item's value, up to but not including what closes it. The view is good until the
+  // buffer is filled again, so it is used before the item's end is consumed.
+  std::string_view collectItem();
+  // The bytes up to (not including) the first byte that stops the item, taken in place when
+  // they lie in one block; stopped is false when the end of the file is reached first.
+  std::string_view collectUntil(bool quoted, bool& stopped);
+  // The same for an item that runs past the block it starts in, from begin on: it is gathered
+  // in item_ over as many blocks as it spans.
+  std::string_view collectCutItem(const char* begin, bool quoted, bool& stopped);
+  bool decodesTo(std::string_view bytes, const std::u16string& text);
+  void learnAsciiDecoding();
   void skipBlanks(bool alsoLineEnds);
   void consumeItemEnd();
-  bool dataLeft();
+  bool dataLeft() { return next_ != end_ || fillBuffer(); }
   bool fillBuffer();
 
   Platform& platform_;
   std::unique_ptr<InputFile> file_;
   std::vector<char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
+  // The bytes of the block not yet read: next_ up to end_.
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
   bool endOfFile_ = false;
   // Whether the item before ended with a comma: then a line end right away closes an empty
   // item, where otherwise it is an empty line and skipped.
   bool afterComma_ = false;
+  // Holds an item that a block boundary cuts.
   std::string item_;
+  // Whether each ASCII byte decodes to the code unit of the same value; learnt from the
+  // platform at the first lookup.
+  enum class AsciiDecoding { Unknown, ItselfInEveryByte, Otherwise };
+  AsciiDecoding asciiDecoding_ = AsciiDecoding::Unknown;
 };
 
 }  // namespace quibex

@@ -50,15 +50,7 @@ void ReportListedVersion(Platform& platform, const std::u16string& appId,
   try {
     ListReader list(platform);
     list.open(kListFileName);
-    std::u16string identifier;
-    std::u16string version;
-    while (!list.atEnd()) {
-      list.readPair(identifier, version);
-      if (identifier == appId) {
-        listedVersion = version;
-        break;
-      }
-    }
+    list.findVersion(appId, listedVersion);
     list.close();
   } catch (const PlatformFailure& failure) {
     reportReadFailure(platform, failure);

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "expected_texts.h"
 #include "platform/posix/text_encoding.h"
 
 namespace quibex::e2e {
@@ -37,6 +40,26 @@ fs::path freshRoot() {
 }  // namespace
 
 std::string utf8(const std::u16string& text) { return toUtf8(text); }
+
+Box usageBox() { return {"help", false, utf8(testing::kUsageText)}; }
+Box invalidArgumentsBox() { return {"critical", true, utf8(testing::kInvalidArgumentsText)}; }
+Box cannotReachBox() { return {"information", false, utf8(testing::kCannotReachText)}; }
+
+Box newVersionBox(const std::u16string& version) {
+  return {"information", false, utf8(testing::newVersionText(version))};
+}
+
+Box otherFailureBox(const std::u16string& number) {
+  return {"error", true, utf8(testing::otherFailureText(number))};
+}
+
+std::vector<Box> runToEnd(Scratch& scratch, const std::vector<std::string>& arguments) {
+  QuibexRun run(scratch, arguments);
+  EXPECT_TRUE(run.waitForExit()) << "still running";
+  EXPECT_EQ(run.exitStatus(), 0);
+  EXPECT_EQ(run.standardError(), "");
+  return run.boxes();
+}
 
 Scratch::Scratch() : root_(freshRoot()) {
   environment["PATH"] = QUIBEX_STANDIN_DIR;

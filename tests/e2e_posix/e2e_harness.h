@@ -87,4 +87,15 @@ class QuibexRun {
 // The program's exact box texts, for comparing with what it drew.
 std::string utf8(const std::u16string& text);
 
+// The boxes the program can show, as the harness reads them back.
+Box usageBox();
+Box invalidArgumentsBox();
+Box cannotReachBox();
+Box newVersionBox(const std::u16string& version);
+Box otherFailureBox(const std::u16string& number);
+
+// Runs the program to its end and checks what every run that the program ends itself shares:
+// nothing on standard error, exit status 0. Returns the boxes it drew.
+std::vector<Box> runToEnd(Scratch& scratch, const std::vector<std::string>& arguments);
+
 }  // namespace quibex::e2e

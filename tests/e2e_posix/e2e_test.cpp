@@ -4,32 +4,9 @@
 #include <filesystem>
 
 #include "e2e_harness.h"
-#include "expected_texts.h"
 
 namespace quibex::e2e {
 namespace {
-
-const Box kUsageBox{"help", false, utf8(testing::kUsageText)};
-const Box kInvalidBox{"critical", true, utf8(testing::kInvalidArgumentsText)};
-const Box kCannotReachBox{"information", false, utf8(testing::kCannotReachText)};
-
-Box newVersionBox(const std::u16string& version) {
-  return {"information", false, utf8(testing::newVersionText(version))};
-}
-
-Box otherFailureBox(const std::u16string& number) {
-  return {"error", true, utf8(testing::otherFailureText(number))};
-}
-
-// Runs the program to its end and checks the ways every run that the program ends itself share:
-// nothing on standard error, exit status 0.
-std::vector<Box> runToEnd(Scratch& scratch, const std::vector<std::string>& arguments) {
-  QuibexRun run(scratch, arguments);
-  EXPECT_TRUE(run.waitForExit()) << "still running";
-  EXPECT_EQ(run.exitStatus(), 0);
-  EXPECT_EQ(run.standardError(), "");
-  return run.boxes();
-}
 
 struct ArgumentCase {
   const char* name;
@@ -47,11 +24,11 @@ TEST_P(EndsAtStart, ShowsTheBoxWithoutStartingTheDownloader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndsAtStart,
-    ::testing::Values(ArgumentCase{"Help", {"help"}, kUsageBox},
-                      ArgumentCase{"QuestionMark", {"?"}, kUsageBox},
-                      ArgumentCase{"NoArguments", {}, kInvalidBox},
-                      ArgumentCase{"OneWord", {"app"}, kInvalidBox},
-                      ArgumentCase{"HelpInOtherCase", {"HELP"}, kInvalidBox}),
+    ::testing::Values(ArgumentCase{"Help", {"help"}, usageBox()},
+                      ArgumentCase{"QuestionMark", {"?"}, usageBox()},
+                      ArgumentCase{"NoArguments", {}, invalidArgumentsBox()},
+                      ArgumentCase{"OneWord", {"app"}, invalidArgumentsBox()},
+                      ArgumentCase{"HelpInOtherCase", {"HELP"}, invalidArgumentsBox()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, ReportsANewVersionAndDeletesTheList) {
@@ -75,7 +52,7 @@ TEST(EndToEnd, ALockedListCannotBeReachedAndStays) {
   Scratch scratch;
   const std::string list = "app,2.0\r\n";
   scratch.offerList(list, {{"QUIBEX_STANDIN_HOLD_MS", "30000"}});
-  EXPECT_EQ(runToEnd(scratch, {"app", "1.0"}), std::vector<Box>{kCannotReachBox});
+  EXPECT_EQ(runToEnd(scratch, {"app", "1.0"}), std::vector<Box>{cannotReachBox()});
   EXPECT_EQ(scratch.read("kez.csv"), list);
 }
 

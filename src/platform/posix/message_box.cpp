@@ -32,7 +32,8 @@ void PosixPlatform::showMessageBox(const std::u16string& text, const std::u16str
     lineStart = lineEnd + 2;
   }
   box += "|                 [ OK ]\n+" + std::string(39, '-') + "\n";
-  std::fputs(box.c_str(), stdout);
+  // Written by length: a NUL that came with the text from the list must not cut the frame short.
+  std::fwrite(box.data(), 1, box.size(), stdout);
   std::fflush(stdout);
 
   if (isatty(STDIN_FILENO)) {
