@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
+# The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
+packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -16,8 +18,23 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Under a Japanese locale Wine's ANSI code page is 932, as on the users' machines; without the
+# locale Wine keeps 1252 and garbles non-ASCII arguments.
+if ! locale -a | grep -qix 'ja_JP.utf-\?8'; then
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
 jobs=$(nproc)
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The 32-bit release quibex.exe, and the 64-bit build that the Wine tests run; the Linux build's
+# CTest runs the tests of all three.
+for preset in win32-i686 win64-x86_64; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIBEX_WIN32_BUILD="$PWD/build/win32-i686" -DQUIBEX_WIN64_BUILD="$PWD/build/win64-x86_64"
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"
 

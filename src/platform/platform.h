@@ -31,7 +31,8 @@ class InputFile {
   virtual ~InputFile() = default;
 
   // Reads up to buffer.size() bytes into buffer and returns how many were read; 0 only at the
-  // end of the file. Raises 57 when the read fails.
+  // end of the file. Raises 57 when the read fails, and 70 when another process has locked the
+  // bytes to be read.
   virtual std::size_t read(std::span<char> buffer) = 0;
 
   // Closes the file. Raises 57 when the system reports a failure on closing.

@@ -1,0 +1,16 @@
+// The program's entry point on Windows.
+#include "main_window/frm_main.h"
+#include "platform/win32/win32_platform.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int /*showCommand*/) {
+  try {
+    quibex::Win32Platform platform(instance);
+    quibex::frmMain form(platform);
+    form.Form_Load();
+    platform.runEventLoop();
+  } catch (const quibex::PlatformFailure& failure) {
+    quibex::reportUncaughtFailure(failure);
+    return failure.number();
+  }
+}

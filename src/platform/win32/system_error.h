@@ -1,0 +1,20 @@
+// Turning GetLastError codes into the program's numbered failures.
+#pragma once
+
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/win32/windows_api.h"
+
+namespace quibex {
+
+// The one translation from a system error code to a failure number.
+FailureNumber failureNumberOf(DWORD errorCode);
+
+// Raises the failure that errorCode stands for, naming the operation that failed.
+[[noreturn]] void raiseSystemFailure(const std::string& operation, DWORD errorCode);
+
+// Raises the failure for the calling thread's last error.
+[[noreturn]] void raiseLastError(const std::string& operation);
+
+}  // namespace quibex

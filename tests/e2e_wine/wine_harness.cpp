@@ -1,0 +1,341 @@
+// The Wine test harness: the session's environment, the scratch folders and the probe's protocol.
+#include "wine_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "platform/posix/text_encoding.h"
+
+namespace quibex::wine {
+
+namespace {
+
+std::map<std::string, std::string> readSettings(const std::filesystem::path& path) {
+  std::map<std::string, std::string> settings;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return settings;
+}
+
+// The Wine session of this test program; a program whose tests need a screen of their own names
+// another in QUIBEX_WINE_SESSION.
+std::filesystem::path sessionFolder() {
+  const char* chosen = std::getenv("QUIBEX_WINE_SESSION");
+  return chosen != nullptr ? chosen : QUIBEX_WINE_SESSION_DIR;
+}
+
+const std::map<std::string, std::string>& session() {
+  static const std::map<std::string, std::string> settings =
+      readSettings(sessionFolder() / "session.env");
+  return settings;
+}
+
+std::string hex(const std::u16string& text) {
+  std::string out = "x";
+  char unit[5];
+  for (char16_t c : text) {
+    std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
+    out += unit;
+  }
+  return out;
+}
+
+std::u16string unhex(const std::string& token) {
+  std::u16string text;
+  for (std::size_t i = 1; i + 4 <= token.size(); i += 4) {
+    text.push_back(static_cast<char16_t>(std::stoul(token.substr(i, 4), nullptr, 16)));
+  }
+  return text;
+}
+
+// Probe commands carry their own bound; the answer may take a little longer to come back.
+constexpr std::chrono::milliseconds kReplySlack = 30s;
+
+}  // namespace
+
+std::u16string utf16(const std::string& utf8) {
+  std::u16string text;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    if (c >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return text;
+}
+
+std::string utf8(const std::u16string& text) { return toUtf8(text); }
+
+std::u16string windowsPath(const std::filesystem::path& path) {
+  std::string dos = "Z:" + std::filesystem::absolute(path).lexically_normal().string();
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return utf16(dos);
+}
+
+const Programs& programs() {
+  static const Programs found{QUIBEX_WIN64_QUIBEX, QUIBEX_WIN64_BOX_PROBE,
+                              QUIBEX_WIN64_STAND_IN_DOWNLOADER};
+  return found;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+BoxProbe::BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
+                   const std::map<std::string, std::string>& variables) {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string line = *entry;
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) environment[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  environment["WINEPREFIX"] = session().at("WINEPREFIX");
+  environment["DISPLAY"] = session().at("DISPLAY");
+  // The Japanese locale makes Wine's ANSI code page 932, and Wine needs it to pass non-ASCII
+  // text on intact.
+  environment["LANG"] = "ja_JP.UTF-8";
+  environment["LC_ALL"] = "ja_JP.UTF-8";
+  environment["WINEDEBUG"] = "-all";
+  environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  for (const auto& [name, value] : variables) environment[name] = value;
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& line : lines) envp.push_back(line.data());
+  envp.push_back(nullptr);
+
+  std::string loader = session().at("WINELOADER");
+  std::string probe = programs().boxProbe.string();
+  char* argv[] = {loader.data(), probe.data(), nullptr};
+
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipes for the probe";
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(folder.c_str()) != 0 || dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 ||
+        dup2(logFile, 2) < 0) {
+      _exit(127);
+    }
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  toProbe_ = in[1];
+  fromProbe_ = out[0];
+  signal(SIGPIPE, SIG_IGN);
+}
+
+BoxProbe::~BoxProbe() {
+  if (pid_ <= 0) return;
+  const std::string quit = "quit\n";
+  if (write(toProbe_, quit.data(), quit.size()) < 0) {
+  }
+  close(toProbe_);
+  close(fromProbe_);
+  const auto deadline = std::chrono::steady_clock::now() + kReplySlack;
+  while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+std::string BoxProbe::ask(const std::string& command, std::chrono::milliseconds bound) {
+  const std::string line = command + "\n";
+  if (write(toProbe_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    ADD_FAILURE() << "the probe does not take commands";
+    return "";
+  }
+  const auto deadline = std::chrono::steady_clock::now() + bound + kReplySlack;
+  for (;;) {
+    const std::size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string reply = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return reply;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait{fromProbe_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+      ADD_FAILURE() << "no answer from the probe to: " << command;
+      return "";
+    }
+    char block[4096];
+    const ssize_t got = read(fromProbe_, block, sizeof block);
+    if (got <= 0) {
+      ADD_FAILURE() << "the probe ended; see " << "probe.log" << " in the scratch folder";
+      return "";
+    }
+    pending_.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+Outcome BoxProbe::outcome(const std::string& reply) {
+  std::istringstream words(reply);
+  std::string kind;
+  words >> kind;
+  Outcome result;
+  if (kind == "box") {
+    Box box;
+    std::string title;
+    std::string text;
+    std::size_t buttons = 0;
+    words >> box.boxesOfProcess >> title >> text >> buttons;
+    box.title = unhex(title);
+    box.text = unhex(text);
+    for (std::size_t i = 0; i < buttons; ++i) {
+      std::string button;
+      words >> button;
+      box.buttons.push_back(unhex(button));
+    }
+    words >> box.icon;
+    result.box = box;
+  } else if (kind == "exited") {
+    int code = 0;
+    words >> code;
+    result.exitCode = code;
+  } else {
+    result.timedOut = true;
+  }
+  return result;
+}
+
+bool BoxProbe::start(const std::u16string& commandLine) {
+  const std::string reply = ask("start " + hex(commandLine), 0ms);
+  if (reply.rfind("started ", 0) == 0) return true;
+  ADD_FAILURE() << "the probe could not start " << utf8(commandLine) << ": " << reply;
+  return false;
+}
+
+Outcome BoxProbe::waitBox(std::chrono::milliseconds bound) {
+  return outcome(ask("wait-box " + std::to_string(bound.count()), bound));
+}
+
+Outcome BoxProbe::waitExit(std::chrono::milliseconds bound) {
+  return outcome(ask("wait-exit " + std::to_string(bound.count()), bound));
+}
+
+std::pair<int, std::optional<int>> BoxProbe::watch(std::chrono::milliseconds span) {
+  std::istringstream words(ask("watch " + std::to_string(span.count()), span));
+  std::string kind;
+  int most = -1;
+  std::string state;
+  words >> kind >> most >> state;
+  std::optional<int> exitCode;
+  if (state == "exited") {
+    int code = 0;
+    words >> code;
+    exitCode = code;
+  }
+  return {most, exitCode};
+}
+
+void BoxProbe::pressOk() { EXPECT_EQ(ask("press-ok", 0ms), "pressed"); }
+
+void BoxProbe::kill() { EXPECT_EQ(ask("kill", 0ms), "killed"); }
+
+std::optional<unsigned long> BoxProbe::setAttributes(const std::u16string& file,
+                                                     unsigned long value) {
+  std::istringstream words(ask("set-attributes " + hex(file) + " " + std::to_string(value), 0ms));
+  std::string kind;
+  unsigned long attributes = 0;
+  words >> kind >> attributes;
+  if (kind != "attributes") return std::nullopt;
+  return attributes;
+}
+
+void WineTest::SetUp() {
+  ASSERT_TRUE(std::filesystem::exists(sessionFolder() / "session.env"))
+      << "the Wine session " << sessionFolder() << " is not running (a fixture test starts it)";
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  folder_ = std::filesystem::path(QUIBEX_WINE_SCRATCH_DIR) / name;
+  std::filesystem::remove_all(folder_);
+  std::filesystem::create_directories(folder_);
+  workFolder_ = folder_;
+}
+
+void WineTest::provideDownloader(std::optional<std::string> listBytes,
+                                 std::chrono::milliseconds hold) {
+  variables_["WINEPATH"] = utf8(windowsPath(programs().standInDownloader.parent_path()));
+  variables_["QUIBEX_STANDIN_RECORD"] = utf8(windowsPath(file("downloader.record")));
+  if (listBytes) {
+    writeFile(file("list.source"), *listBytes);
+    variables_["QUIBEX_STANDIN_LIST"] = utf8(windowsPath(file("list.source")));
+  }
+  if (hold.count() > 0) variables_["QUIBEX_STANDIN_HOLD_MS"] = std::to_string(hold.count());
+}
+
+std::u16string WineTest::quotedQuibex() const {
+  return u"\"" + windowsPath(programs().quibex) + u"\"";
+}
+
+BoxProbe& WineTest::startQuibex(const std::u16string& arguments) {
+  return startCommandLine(quotedQuibex() + u" " + arguments);
+}
+
+BoxProbe& WineTest::probe() {
+  if (!probe_) probe_.emplace(workFolder_, folder_ / "probe.log", variables_);
+  return *probe_;
+}
+
+BoxProbe& WineTest::startCommandLine(const std::u16string& commandLine) {
+  EXPECT_TRUE(probe().start(commandLine));
+  return *probe_;
+}
+
+std::map<std::string, std::string> WineTest::downloaderRecord(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!std::filesystem::exists(file("downloader.record"))) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the downloader was not started";
+      return {};
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return readSettings(file("downloader.record"));
+}
+
+}  // namespace quibex::wine

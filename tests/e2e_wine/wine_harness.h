@@ -1,0 +1,130 @@
+// Running quibex.exe under Wine for the end-to-end tests: a scratch folder per test, the Windows
+// helper programs, and the box probe that starts the program, reads its boxes and presses OK.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "expected_texts.h"
+
+namespace quibex::wine {
+
+using namespace std::chrono_literals;
+
+// Generous bounds: Wine starts slowly, and the machine is shared. The program's first tick comes
+// 5 s after its start.
+inline constexpr std::chrono::milliseconds kBoxBound = 90s;
+inline constexpr std::chrono::milliseconds kExitBound = 60s;
+
+// A message box as the probe read it.
+struct Box {
+  int boxesOfProcess = 0;
+  std::u16string title;
+  std::u16string text;
+  std::vector<std::u16string> buttons;
+  // The system icon that the box's icon looks like: "information", "hand", or "none".
+  std::string icon;
+};
+
+// What a wait ended with.
+struct Outcome {
+  std::optional<Box> box;
+  std::optional<int> exitCode;
+  bool timedOut = false;
+};
+
+// The Windows form of a path on this machine, through Wine's drive Z:.
+std::u16string windowsPath(const std::filesystem::path& path);
+
+// UTF-8 to UTF-16, for writing expected texts and file names.
+std::u16string utf16(const std::string& utf8);
+std::string utf8(const std::u16string& text);
+
+// The Windows programs of the 64-bit build.
+struct Programs {
+  std::filesystem::path quibex;
+  std::filesystem::path boxProbe;
+  std::filesystem::path standInDownloader;
+};
+const Programs& programs();
+
+// The box probe, running under wine64 in a folder, with the Wine session's environment and the
+// variables given, its messages in a log file.
+class BoxProbe {
+ public:
+  BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
+           const std::map<std::string, std::string>& variables);
+  ~BoxProbe();
+  BoxProbe(const BoxProbe&) = delete;
+  BoxProbe& operator=(const BoxProbe&) = delete;
+
+  // Starts a program with exactly this command line; false (with the reason recorded as a test
+  // failure) when it could not be started.
+  bool start(const std::u16string& commandLine);
+
+  Outcome waitBox(std::chrono::milliseconds bound = kBoxBound);
+  Outcome waitExit(std::chrono::milliseconds bound = kExitBound);
+
+  // Watches the process for a while: the most boxes it showed at one time, and its exit code if
+  // it ended.
+  std::pair<int, std::optional<int>> watch(std::chrono::milliseconds span);
+
+  void pressOk();
+  void kill();
+  // Sets a file's attributes and returns those the file has afterwards.
+  std::optional<unsigned long> setAttributes(const std::u16string& file, unsigned long value);
+  std::string ask(const std::string& command, std::chrono::milliseconds bound);
+
+ private:
+  Outcome outcome(const std::string& reply);
+
+  pid_t pid_ = -1;
+  int toProbe_ = -1;
+  int fromProbe_ = -1;
+  std::string pending_;
+};
+
+// A test with its own scratch folder, named after the test, made empty at the start.
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // The stand-in downloader is found on the Windows PATH; it writes the list from these bytes,
+  // or nothing when none are given.
+  void provideDownloader(std::optional<std::string> listBytes = std::nullopt,
+                         std::chrono::milliseconds hold = 0ms);
+
+  // The probe of this test, started on first use.
+  BoxProbe& probe();
+
+  // Starts the probe if need be and, through it, quibex.exe with the arguments as given after
+  // its quoted path and one blank.
+  BoxProbe& startQuibex(const std::u16string& arguments);
+  // The same with the whole command line as given.
+  BoxProbe& startCommandLine(const std::u16string& commandLine);
+
+  std::u16string quotedQuibex() const;
+  std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+  // The record the stand-in downloader wrote when it was started, once it is there.
+  std::map<std::string, std::string> downloaderRecord(std::chrono::milliseconds bound = kBoxBound);
+
+  std::filesystem::path folder_;
+  // The folder in which the probe, and so quibex.exe, runs: the scratch folder unless a test
+  // says otherwise.
+  std::filesystem::path workFolder_;
+  std::map<std::string, std::string> variables_;
+  std::optional<BoxProbe> probe_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace quibex::wine
