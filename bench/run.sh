@@ -41,15 +41,7 @@ wanted() { [[ " ${figures[*]} " == *" $1 "* ]]; }
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
 packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install_missing.sh" "${packages[@]}"
 
 if ((build_first)); then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
+scripts/install_missing.sh cmake g++ libgtest-dev
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/linux -j "$(nproc)" --target quibex stand_in_downloader >/dev/null
 

@@ -8,15 +8,7 @@ packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install_missing.sh "${packages[@]}"
 
 # Under a Japanese locale Wine's ANSI code page is 932, as on the users' machines; without the
 # locale Wine keeps 1252 and garbles non-ASCII arguments.
