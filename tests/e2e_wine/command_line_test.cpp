@@ -39,19 +39,11 @@ class StartBoxes : public WineTest, public ::testing::WithParamInterface<StartCa
 TEST_P(StartBoxes, ShowTheBoxAndEndAfterOk) {
   provideDownloader();
   BoxProbe& probe = startCommandLine(quotedQuibex() + GetParam().afterProgram);
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box) << "no box; exit code " << shown.exitCode.value_or(-1);
-  EXPECT_EQ(shown.box->boxesOfProcess, 1);
   if (GetParam().help) {
-    EXPECT_EQ(utf8(shown.box->title), "help");
-    EXPECT_EQ(shown.box->text, quibex::testing::kUsageText);
+    expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
   } else {
-    EXPECT_EQ(utf8(shown.box->title), "critical");
-    EXPECT_EQ(shown.box->text, quibex::testing::kInvalidArgumentsText);
+    expectBoxThenEnd(probe, "critical", quibex::testing::kInvalidArgumentsText);
   }
-  EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
   EXPECT_FALSE(std::filesystem::exists(file("downloader.record")));
 }
 
@@ -67,21 +59,13 @@ TEST_F(WineTest, QuotedProgramPathWithBlankIsTheName) {
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(programs().quibex, copy);
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(copy) + u"\" help");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(shown.box->text, quibex::testing::kUsageText);
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
 }
 
 // An unquoted program path ends at the first blank.
 TEST_F(WineTest, UnquotedProgramPathEndsAtTheBlank) {
   BoxProbe& probe = startCommandLine(windowsPath(programs().quibex) + u" h");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "help");
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
 }
 
 // Blanks around and between the fields change nothing, and a third field is ignored: the list's
@@ -89,12 +73,7 @@ TEST_F(WineTest, UnquotedProgramPathEndsAtTheBlank) {
 TEST_F(WineTest, BlanksAroundFieldsAndAThirdFieldChangeNothing) {
   provideDownloader("APP1,2.0\r\n");
   BoxProbe& probe = startQuibex(u"  APP1    1.0   extra  ");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "information");
-  EXPECT_EQ(shown.box->text, newVersionText(u"2.0"));
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "information", newVersionText(u"2.0"));
 }
 
 }  // namespace

@@ -71,13 +71,7 @@ TEST_P(DownloaderStartFailure, IsReportedAndEndsTheProgram) {
     writeFile(file("NAPLOX.exe"), "not a program\r\n");
   }
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "quibex");
-  EXPECT_EQ(utf8(shown.box->text), GetParam().report);
-  EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, GetParam().number);
+  expectBoxThenEnd(probe, "quibex", utf16(GetParam().report), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloader, DownloaderStartFailure,

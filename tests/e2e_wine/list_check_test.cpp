@@ -59,12 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SilentOutcomes, ::testing::ValuesIn(kSilentCases
 TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
   provideDownloader("APP1,2.0\r\n", 120s);
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "information");
-  EXPECT_EQ(shown.box->text, quibex::testing::kCannotReachText);
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "information", quibex::testing::kCannotReachText);
   EXPECT_EQ(readFile(file("kez.csv")), "APP1,2.0\r\n");
 }
 
@@ -72,12 +67,7 @@ TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
 TEST_F(WineTest, TruncatedRecordIsOtherFailureAndTheListStays) {
   provideDownloader("APP0,0.9\r\nAPP1");
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "error");
-  EXPECT_EQ(shown.box->text, quibex::testing::otherFailureText(u"62"));
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "error", quibex::testing::otherFailureText(u"62"));
   EXPECT_EQ(readFile(file("kez.csv")), "APP0,0.9\r\nAPP1");
 }
 
@@ -92,11 +82,7 @@ const std::string kSjisRecords =
 TEST_F(WineTest, ShiftJisListWithJapaneseIdentifier) {
   provideDownloader(kSjisRecords);
   BoxProbe& probe = startQuibex(u"ソフト,表 1.0");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(shown.box->text, newVersionText(u"第２版ﾊﾞｰｼﾞｮﾝ"));
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "information", newVersionText(u"第２版ﾊﾞｰｼﾞｮﾝ"));
 }
 
 // The list is read in blocks of 64 KiB; a character cut by the block boundary is still read
@@ -109,11 +95,7 @@ TEST_F(WineTest, ShiftJisCharacterCutByTheBlockBoundary) {
   list += kSoftware + ",\x83\x5C\r\n";
   provideDownloader(list);
   BoxProbe& probe = startQuibex(u"ソフト 1.0");
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(shown.box->text, newVersionText(u"ソ"));
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "information", newVersionText(u"ソ"));
 }
 
 // The timer goes on ticking while the box is open; the check is made once, so the box stays the
@@ -180,11 +162,7 @@ TEST_P(NotTheList, IsPassedOverUntilItIsAnOrdinaryFile) {
   } else {
     ASSERT_EQ(probe.setAttributes(u"kez.csv", kNormal).value_or(attributes) & attributes, 0u);
   }
-  const Outcome shown = probe.waitBox();
-  ASSERT_TRUE(shown.box);
-  EXPECT_EQ(shown.box->text, newVersionText(u"2.0"));
-  probe.pressOk();
-  EXPECT_EQ(probe.waitExit().exitCode, 0);
+  expectBoxThenEnd(probe, "information", newVersionText(u"2.0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, NotTheList, ::testing::ValuesIn(kNotOrdinaryCases),

@@ -308,6 +308,18 @@ void WineTest::provideDownloader(std::optional<std::string> listBytes,
   if (hold.count() > 0) variables_["QUIBEX_STANDIN_HOLD_MS"] = std::to_string(hold.count());
 }
 
+void WineTest::expectBoxThenEnd(BoxProbe& probe, const std::string& title,
+                                const std::u16string& text, int exitCode) {
+  const Outcome shown = probe.waitBox();
+  ASSERT_TRUE(shown.box) << "no box; exit code " << shown.exitCode.value_or(-1);
+  EXPECT_EQ(shown.box->boxesOfProcess, 1);
+  EXPECT_EQ(utf8(shown.box->title), title);
+  EXPECT_EQ(shown.box->text, text);
+  EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
+  probe.pressOk();
+  EXPECT_EQ(probe.waitExit().exitCode, exitCode);
+}
+
 std::u16string WineTest::quotedQuibex() const {
   return u"\"" + windowsPath(programs().quibex) + u"\"";
 }

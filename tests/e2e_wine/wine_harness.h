@@ -111,6 +111,11 @@ class WineTest : public ::testing::Test {
   // The same with the whole command line as given.
   BoxProbe& startCommandLine(const std::u16string& commandLine);
 
+  // Waits for the program's box and checks that it is its only one, with this title, this text
+  // and one OK button; then presses OK and checks that the program ends with this exit code.
+  void expectBoxThenEnd(BoxProbe& probe, const std::string& title, const std::u16string& text,
+                        int exitCode = 0);
+
   std::u16string quotedQuibex() const;
   std::filesystem::path file(const std::string& name) const { return folder_ / name; }
   // The record the stand-in downloader wrote when it was started, once it is there.
