@@ -3,7 +3,7 @@
 # Wine 8.0 and qemu-user, in which the Wine tests run the 32-bit build.
 #
 #   win32_runner.sh make <runner folder>
-#       Makes the runner (minutes, about 2.5 GB), or returns at once when it is made already.
+#       Makes the runner (minutes, about 2 GB), or returns at once when it is made already.
 #   win32_runner.sh enter <runner folder> <shared folder>... -- <command> [<argument>...]
 #       Runs a command of the runner's system in the current folder, with the shared folders of
 #       this machine seen at their own paths inside it.
@@ -115,7 +115,7 @@ make_runner() {
   rm -f "$runner/ready"
   : >"$log"
   local started=$SECONDS
-  say "making the runner in $runner (about 5 minutes and 2.5 GB; log in $log)"
+  say "making the runner in $runner (a few minutes, about 2 GB; log in $log)"
   # The base system is kept when a later step failed, so that trying again starts behind it.
   if [[ ! -f "$runner/base" || $(cat "$runner/base") != "recipe $recipe" ]]; then
     rm -rf "$runner/base" "$system"
