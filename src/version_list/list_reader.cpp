@@ -1,7 +1,6 @@
 // The version list reader: item rules on top of the platform's block reads.
 #include "version_list/list_reader.h"
 
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +15,8 @@ namespace {
 // One block is enough for any list whose first record names the application.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+constexpr const char* kReading = "reading the version list";
+
 // Every ASCII byte, decoded in one piece by the platform to learn whether the code page
 // keeps ASCII. Code pages decode character by character without state, and no ASCII byte starts
 // a longer character in one, so when this decodes to itself every all-ASCII item does too.
@@ -27,7 +28,7 @@ std::string asciiProbe() {
 }
 
 [[noreturn]] void raiseInputPastEnd() {
-  throw PlatformFailure(FailureNumber::InputPastEndOfFile, "reading the version list", 0);
+  throw PlatformFailure(FailureNumber::InputPastEndOfFile, kReading, 0);
 }
 
 }  // namespace
@@ -113,16 +114,14 @@ bool ListReader::atEnd() {
 }
 
 void ListReader::readPair(std::u16string& identifier, std::u16string& version) {
-  try {
+  withOutOfMemoryFailure(kReading, [&] {
     identifier = readItem();
     version = readItem();
-  } catch (const std::bad_alloc&) {
-    throw PlatformFailure(FailureNumber::OutOfMemory, "reading the version list", 0);
-  }
+  });
 }
 
 bool ListReader::findVersion(const std::u16string& appId, std::u16string& version) {
-  try {
+  return withOutOfMemoryFailure(kReading, [&] {
     learnAsciiDecoding();
     while (!atEnd()) {
       if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && !afterComma_) {
@@ -140,9 +139,7 @@ bool ListReader::findVersion(const std::u16string& appId, std::u16string& versio
       consumeItemEnd();
     }
     return false;
-  } catch (const std::bad_alloc&) {
-    throw PlatformFailure(FailureNumber::OutOfMemory, "reading the version list", 0);
-  }
+  });
 }
 
 void ListReader::close() {
