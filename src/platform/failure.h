@@ -10,6 +10,7 @@ namespace quibex {
 // The program's own failure numbers. 53 and 70 are the two the program reacts to; every other
 // number is only shown to the user. Keep this table and the README's in step.
 enum class FailureNumber : int {
+  Overflow = 6,
   OutOfMemory = 7,
   InternalError = 51,
   FileNotFound = 53,
