@@ -136,6 +136,11 @@ TEST_F(PosixPlatformTest, OpenFailuresCarryTheirNumbers) {
   fs::remove("kez.csv");
   ASSERT_EQ(mkfifo("kez.csv", 0644), 0);
   EXPECT_EQ(failureNumberOf([&] { platform.openForReading(u"kez.csv"); }), 75);
+  fs::remove("kez.csv");
+  // A link to a device that never ends is judged by what it opens, and never read.
+  fs::create_symlink("/dev/zero", "kez.csv");
+  EXPECT_FALSE(platform.ordinaryFileExists(u"kez.csv"));
+  EXPECT_EQ(failureNumberOf([&] { platform.openForReading(u"kez.csv"); }), 75);
 }
 
 // Root reads any file, so the refusal is tried by a child that has given up root, where it can.
