@@ -105,10 +105,10 @@ TEST_P(ListReaderTable, ReadsPairsByTheItemRules) {
 TEST_P(ListReaderTable, FindsTheFirstRecordOfTheApplication) {
   const auto& [c, pieceSize] = GetParam();
   std::vector<std::pair<std::u16string, FindResult>> lookups;
-  for (const auto& [identifier, version] : c.pairs) {
+  for (const Pair& pair : c.pairs) {
     const bool seen = std::any_of(lookups.begin(), lookups.end(),
-                                  [&](const auto& lookup) { return lookup.first == identifier; });
-    if (!seen) lookups.push_back({identifier, {version, {}}});
+                                  [&](const auto& lookup) { return lookup.first == pair.first; });
+    if (!seen) lookups.push_back({pair.first, {pair.second, {}}});
   }
   lookups.push_back({kNotListed, {{}, c.failureNumber}});
   for (const std::u16string& identifier : c.absent) {

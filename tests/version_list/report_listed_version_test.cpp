@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFailureTable,
     ::testing::Values(
         FailureCase{"Vanished", [](FakePlatform& p) { p.files.clear(); p.files[u"other"] = ""; }, kCannotReachBox},
+        FailureCase{"NotFoundAtOpen", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::FileNotFound; }, kCannotReachBox},
         FailureCase{"HeldWithoutSharing", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::PermissionDenied; }, kCannotReachBox},
         FailureCase{"OtherOpenFailure", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::PathFileAccessError; }, otherFailureBox(u"75")},
         FailureCase{"ReadFailure", [](FakePlatform& p) { p.readFailure = {0, FailureNumber::DeviceIoError}; }, otherFailureBox(u"57")},
