@@ -50,6 +50,18 @@ void expect(bool condition, const char* what) {
   std::abort();
 }
 
+// The longest version the check takes, in code units; a longer one is failure 6.
+constexpr std::size_t kLongestVersion = 1024;
+
+// The version as the box shows it: each control character (C0, DEL, the line and paragraph
+// separators) as U+FFFD.
+std::u16string shownVersion(std::u16string version) {
+  for (char16_t& unit : version) {
+    if (unit < 0x20 || unit == 0x7F || unit == 0x2028 || unit == 0x2029) unit = u'\uFFFD';
+  }
+  return version;
+}
+
 std::u16string decimal(int number) {
   const std::string digits = std::to_string(number);
   return std::u16string(digits.begin(), digits.end());
@@ -212,6 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(readFailed, "the list was read to its end past a failing read");
   }
 
+  const std::optional<std::u16string> listed =
+      record ? std::optional(decodeIn(platform.codePage, model.items[*record + 1].bytes))
+             : std::nullopt;
+
   Outcome expected;
   if (openFailure) {
     const int number = static_cast<int>(*openFailure);
@@ -221,13 +237,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.box = otherFailureBox(u"57");
   } else if (readToEnd && model.endedInsidePair) {
     expected.box = otherFailureBox(u"62");
+  } else if (listed && listed->size() > kLongestVersion) {
+    // Refused as soon as the version has been read, so the list is never closed cleanly.
+    expected.box = otherFailureBox(u"6");
   } else if (closeFails) {
     expected.box = otherFailureBox(u"57");
   } else {
     expected.deleted = true;
-    if (record) {
-      const std::u16string listed = decodeIn(platform.codePage, model.items[*record + 1].bytes);
-      if (!listed.empty() && listed != appVer) expected.box = newVersionBox(listed);
+    if (listed && !listed->empty() && *listed != appVer) {
+      expected.box = newVersionBox(shownVersion(*listed));
     }
   }
 
