@@ -46,12 +46,11 @@ for preset in win32-i686 win64-x86_64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIBEX_WIN32_BUILD="$PWD/build/win32-i686" -DQUIBEX_WIN64_BUILD="$PWD/build/win64-x86_64" \
-  -DQUIBEX_WIN32_RUNNER="$runner"
-cmake --build build/linux -j "$jobs"
+# The runner's folder is given on the command line, so that QUIBEX_WIN32_RUNNER can move it.
+cmake --preset linux -DQUIBEX_WIN32_RUNNER="$runner"
+cmake --build --preset linux -j "$jobs"
 wait "$runner_maker"
-ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"
+ctest --preset linux -j "$((jobs * 4))"
 
 # The unit and end-to-end tests again in a clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a bounded number of inputs (the fuzz
