@@ -1,4 +1,5 @@
-// The Wine test harness: the session's environment, the scratch folders and the probe's protocol.
+// The Wine test harness: the suite's programs and sessions, the scratch folders and the probe's
+// protocol.
 #include "wine_harness.h"
 
 #include <fcntl.h>
