@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "wine_harness.h"
 
@@ -126,15 +127,31 @@ std::filesystem::path plantedFolder() { return programs().boxProbe.parent_path()
 // finds, as Windows does, it loads a planted DLL as Windows would.
 const char kPreferFoundThemeLibrary[] = "mscoree,mshtml=;uxtheme=n,b";
 
+// Whether Wine's loader trace in the probe's log tells of Common Controls 6 loaded from the
+// side-by-side store; of the programs started here only quibex.exe asks for it, in its manifest.
+bool loadedCommonControls6(const std::string& log) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Loaded ") != line.npos && line.find("comctl32.dll") != line.npos &&
+        line.find("microsoft.windows.common-controls") != line.npos &&
+        line.find("_6.0.") != line.npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A copy of quibex.exe in a folder that also holds the planted DLL, started there: the planted
 // DLL is beside the program and in its current folder at once. The system loads the theme
 // library by name as soon as the program makes a window; the program's own, hidden, comes first.
-TEST_F(WineTest, PlantedDllBesideTheProgramIsNotLoaded) {
+// With the search limited, the themed controls of Common Controls 6 must still be had.
+TEST_F(WineTest, PlantedDllIsPassedOverAndCommonControls6StillLoads) {
   std::filesystem::copy_file(plantedFolder() / "uxtheme.dll", file("uxtheme.dll"));
   std::filesystem::copy_file(plantedFolder() / "plain_dll_loader.exe",
                              file("plain_dll_loader.exe"));
   std::filesystem::copy_file(programs().quibex, file("quibex.exe"));
   variables_["WINEDLLOVERRIDES"] = kPreferFoundThemeLibrary;
+  variables_["WINEDEBUG"] = "+loaddll";
   const std::filesystem::path marker = file("planted_dll_loaded");
 
   // The plant is live: a program that does not limit its search loads it.
@@ -146,6 +163,8 @@ TEST_F(WineTest, PlantedDllBesideTheProgramIsNotLoaded) {
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(file("quibex.exe")) + u"\" help");
   expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
   EXPECT_FALSE(std::filesystem::exists(marker)) << "quibex.exe loaded the planted DLL";
+  EXPECT_TRUE(loadedCommonControls6(readFile(file("probe.log"))))
+      << "no Common Controls 6 in the loader trace, " << file("probe.log");
 }
 
 }  // namespace
