@@ -17,7 +17,8 @@ namespace {
 void limitDllSearchToSystemFolder() {
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   if (kernel == nullptr) return;
-  // FARPROC stands for any function; the casts through void (*)() say which one it is.
+  // GetProcAddress answers with a FARPROC; the cast to the real type goes through void (*)(),
+  // which the compiler takes for any function, rather than warn of a mismatch.
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
   using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCWSTR);
   const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
