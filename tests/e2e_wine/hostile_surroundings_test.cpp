@@ -12,9 +12,9 @@ namespace quibex::wine {
 namespace {
 
 using namespace std::string_literals;
-using quibex::testing::kDownloadPage;
-using quibex::testing::newVersionText;
-using quibex::testing::otherFailureText;
+using quibex::expected::kDownloadPage;
+using quibex::expected::newVersionText;
+using quibex::expected::otherFailureText;
 
 // An entry named like the list that leads to a device or a pipe is no disk file: the program
 // reads none of it, reports 75, and leaves the entry where it is. Wine passes these through to
@@ -161,7 +161,7 @@ TEST_F(WineTest, PlantedDllIsPassedOverAndCommonControls6StillLoads) {
   std::filesystem::remove(marker);
 
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(file("quibex.exe")) + u"\" help");
-  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
+  expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
   EXPECT_FALSE(std::filesystem::exists(marker)) << "quibex.exe loaded the planted DLL";
   EXPECT_TRUE(loadedCommonControls6(readFile(file("probe.log"))))
       << "no Common Controls 6 in the loader trace, " << file("probe.log");
