@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build="$root/build/win64-x86_64"
 wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+wine_session="$root/tests/e2e_wine/wine_session.sh"
 
 if [[ ! -f "$build/src/platform/win32/quibex.exe" ]]; then
   cmake --preset win64-x86_64
@@ -21,22 +22,24 @@ session="$scratch/session"
 probe_pid=
 cleanup() {
   [[ -n "$probe_pid" ]] && kill "$probe_pid" 2>/dev/null
-  "$root/tests/e2e_wine/wine_session.sh" stop "$session" "$wine" || true
+  "$wine_session" stop "$session" || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-"$root/tests/e2e_wine/wine_session.sh" start "$session" "$wine"
-while IFS='=' read -r name value; do export "$name=$value"; done <"$session/session.env"
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$wine_session" start "$session" "$wine"
+# The session's display, for the pictures.
+export DISPLAY=":$(<"$session/display")"
 # 120 dots per inch rather than 96: the program is DPI aware, and at the larger size the font's
 # underscores are not cut off at the bottom of the line.
 for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
-  "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d 120 /f </dev/null >/dev/null 2>&1
+  "$wine_session" run "$session" reg add "$key" /v LogPixels /t REG_DWORD /d 120 /f \
+    </dev/null >/dev/null 2>&1
 done
 
 # The path of a file on this machine as Wine's drive Z: shows it.
 windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
-# A string in the probe's form: its UTF-16 code units in hex behind an "x".
+# A string in the probe's form (tests/support/probe_wire.h): its UTF-16 code units in hex behind
+# an "x".
 probe_string() {
   printf 'x'
   printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx2 -v | tr -d ' \n' | tr a-f A-F
@@ -58,7 +61,7 @@ shoot() {
 
   local desktop="quibex-${picture%.png}"
   cd "$folder"
-  coproc PROBE { exec "$wine" explorer "/desktop=$desktop,480x200" \
+  coproc PROBE { exec "$wine_session" run "$session" explorer "/desktop=$desktop,480x200" \
     "$build/tests/support/win32/box_probe.exe" 2>"$folder/probe.log"; }
   probe_pid=$PROBE_PID
   local reply

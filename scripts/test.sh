@@ -8,7 +8,28 @@ packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
+packages+=(debootstrap)  # the runner of the 32-bit Windows programs
 scripts/install_missing.sh "${packages[@]}"
+
+# The runner of the 32-bit Windows programs, a Debian system of its own with Wine and qemu-user
+# (tests/e2e_wine/win32_runner.sh), is made once and reused; it is made in the background while
+# the builds run. QUIBEX_WIN32_RUNNER names another folder for it, to share it between clones.
+runner=${QUIBEX_WIN32_RUNNER:-$PWD/build/win32-runner}
+setsid tests/e2e_wine/win32_runner.sh make "$runner" &
+runner_maker=$!
+
+# Whatever way the run ends, the runner's making and the Wine sessions end with it; the mounts
+# they made go with their processes.
+end_wine() {
+  kill -- "-$runner_maker" 2>/dev/null || true
+  local session
+  for session in build/linux/tests/e2e_wine/*/*session; do
+    [[ -f "$session/loader" ]] && tests/e2e_wine/wine_session.sh stop "$session"
+  done
+  return 0
+}
+trap end_wine EXIT
+trap 'exit 130' INT TERM
 
 # Under a Japanese locale Wine's ANSI code page is 932, as on the users' machines; without the
 # locale Wine keeps 1252 and garbles non-ASCII arguments.
@@ -18,15 +39,17 @@ fi
 
 jobs=$(nproc)
 
-# The 32-bit release quibex.exe, and the 64-bit build that the Wine tests run; the Linux build's
-# CTest runs the tests of all three.
+# The 32-bit release quibex.exe and the 64-bit build, both of which the Wine tests run; the Linux
+# build's CTest runs the tests of all three.
 for preset in win32-i686 win64-x86_64; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-cmake --preset linux
+# The runner's folder is given on the command line, so that QUIBEX_WIN32_RUNNER can move it.
+cmake --preset linux -DQUIBEX_WIN32_RUNNER="$runner"
 cmake --build --preset linux -j "$jobs"
+wait "$runner_maker"
 ctest --preset linux -j "$((jobs * 4))"
 
 # The unit and end-to-end tests again in a clang build under AddressSanitizer and

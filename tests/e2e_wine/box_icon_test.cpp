@@ -24,7 +24,10 @@ const IconCase kIconCases[] = {
     {"uncaught_failure", nullptr, u"APP1 1.0", "quibex", "hand"},
 };
 
-class BoxIcons : public WineTest, public ::testing::WithParamInterface<IconCase> {};
+class BoxIcons : public WineTest, public ::testing::WithParamInterface<IconCase> {
+ protected:
+  const char* sessionName() const override { return "icon_session"; }
+};
 
 TEST_P(BoxIcons, ShowTheStyleIcon) {
   if (GetParam().list != nullptr) provideDownloader(std::string(GetParam().list));

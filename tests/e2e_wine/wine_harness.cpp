@@ -1,4 +1,5 @@
-// The Wine test harness: the session's environment, the scratch folders and the probe's protocol.
+// The Wine test harness: the suite's programs and sessions, the scratch folders and the probe's
+// protocol.
 #include "wine_harness.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/posix/text_encoding.h"
+#include "support/probe_wire.h"
 
 namespace quibex::wine {
 
@@ -30,36 +32,28 @@ std::map<std::string, std::string> readSettings(const std::filesystem::path& pat
   return settings;
 }
 
-// The Wine session of this test program; a program whose tests need a screen of their own names
-// another in QUIBEX_WINE_SESSION.
-std::filesystem::path sessionFolder() {
-  const char* chosen = std::getenv("QUIBEX_WINE_SESSION");
-  return chosen != nullptr ? chosen : QUIBEX_WINE_SESSION_DIR;
-}
-
-const std::map<std::string, std::string>& session() {
-  static const std::map<std::string, std::string> settings =
-      readSettings(sessionFolder() / "session.env");
-  return settings;
-}
-
-std::string hex(const std::u16string& text) {
-  std::string out = "x";
-  char unit[5];
-  for (char16_t c : text) {
-    std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
-    out += unit;
+std::filesystem::path suiteFolder() {
+  const char* suite = std::getenv("QUIBEX_WINE_SUITE");
+  if (suite == nullptr) {
+    ADD_FAILURE() << "QUIBEX_WINE_SUITE names no suite folder (CTest sets it)";
+    return {};
   }
-  return out;
+  return suite;
 }
 
-std::u16string unhex(const std::string& token) {
-  std::u16string text;
-  for (std::size_t i = 1; i + 4 <= token.size(); i += 4) {
-    text.push_back(static_cast<char16_t>(std::stoul(token.substr(i, 4), nullptr, 16)));
-  }
-  return text;
+// The length of the UTF-8 sequence that a byte starts; 0 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;  // a continuation byte, or the lead of an overlong pair
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 0;
 }
+
+std::string hex(const std::u16string& text) { return probe_wire::encode(text); }
+
+std::u16string unhex(const std::string& word) { return probe_wire::decode<char16_t>(word); }
 
 // Probe commands carry their own bound; the answer may take a little longer to come back.
 constexpr std::chrono::milliseconds kReplySlack = 30s;
@@ -68,12 +62,24 @@ constexpr std::chrono::milliseconds kReplySlack = 30s;
 
 std::u16string utf16(const std::string& utf8) {
   std::u16string text;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(length);
+    const unsigned char lead = byte(i);
+    const std::size_t length = sequenceLength(lead);
+    char32_t c = length <= 1 ? lead : lead & (0x7F >> length);
+    bool wellFormed = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; wellFormed && k < length; ++k) {
+      wellFormed = (byte(i + k) & 0xC0) == 0x80;
+      c = c << 6 | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not characters either.
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!wellFormed || c < kShortest[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+      text.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    i += length;
     if (c >= 0x10000) {
       text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -95,8 +101,10 @@ std::u16string windowsPath(const std::filesystem::path& path) {
 }
 
 const Programs& programs() {
-  static const Programs found{QUIBEX_WIN64_QUIBEX, QUIBEX_WIN64_BOX_PROBE,
-                              QUIBEX_WIN64_STAND_IN_DOWNLOADER};
+  static const Programs found = [] {
+    std::map<std::string, std::string> listed = readSettings(suiteFolder() / "programs.env");
+    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"]};
+  }();
   return found;
 }
 
@@ -110,7 +118,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-BoxProbe::BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
+BoxProbe::BoxProbe(const std::filesystem::path& session, const std::filesystem::path& folder,
+                   const std::filesystem::path& log,
                    const std::map<std::string, std::string>& variables) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -118,14 +127,6 @@ BoxProbe::BoxProbe(const std::filesystem::path& folder, const std::filesystem::p
     const std::size_t equals = line.find('=');
     if (equals != std::string::npos) environment[line.substr(0, equals)] = line.substr(equals + 1);
   }
-  environment["WINEPREFIX"] = session().at("WINEPREFIX");
-  environment["DISPLAY"] = session().at("DISPLAY");
-  // The Japanese locale makes Wine's ANSI code page 932, and Wine needs it to pass non-ASCII
-  // text on intact.
-  environment["LANG"] = "ja_JP.UTF-8";
-  environment["LC_ALL"] = "ja_JP.UTF-8";
-  environment["WINEDEBUG"] = "-all";
-  environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
   for (const auto& [name, value] : variables) environment[name] = value;
   std::vector<std::string> lines;
   for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
@@ -133,9 +134,12 @@ BoxProbe::BoxProbe(const std::filesystem::path& folder, const std::filesystem::p
   for (std::string& line : lines) envp.push_back(line.data());
   envp.push_back(nullptr);
 
-  std::string loader = session().at("WINELOADER");
+  // The session's own script runs the probe, with the session's Wine and its environment.
+  std::string script = QUIBEX_WINE_SESSION_SCRIPT;
+  std::string run = "run";
+  std::string sessionFolder = session.string();
   std::string probe = programs().boxProbe.string();
-  char* argv[] = {loader.data(), probe.data(), nullptr};
+  char* argv[] = {script.data(), run.data(), sessionFolder.data(), probe.data(), nullptr};
 
   int in[2];
   int out[2];
@@ -283,15 +287,17 @@ std::optional<unsigned long> BoxProbe::setAttributes(const std::u16string& file,
   return attributes;
 }
 
+std::filesystem::path WineTest::session() const { return suiteFolder() / sessionName(); }
+
 void WineTest::SetUp() {
-  ASSERT_TRUE(std::filesystem::exists(sessionFolder() / "session.env"))
-      << "the Wine session " << sessionFolder() << " is not running (a fixture test starts it)";
+  ASSERT_TRUE(std::filesystem::exists(session() / "ready"))
+      << "the Wine session " << session() << " is not running (a fixture test starts it)";
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  folder_ = std::filesystem::path(QUIBEX_WINE_SCRATCH_DIR) / name;
+  folder_ = suiteFolder() / "scratch" / name;
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
   workFolder_ = folder_;
@@ -329,7 +335,7 @@ BoxProbe& WineTest::startQuibex(const std::u16string& arguments) {
 }
 
 BoxProbe& WineTest::probe() {
-  if (!probe_) probe_.emplace(workFolder_, folder_ / "probe.log", variables_);
+  if (!probe_) probe_.emplace(session(), workFolder_, folder_ / "probe.log", variables_);
   return *probe_;
 }
 

@@ -1,5 +1,9 @@
 // Running quibex.exe under Wine for the end-to-end tests: a scratch folder per test, the Windows
 // helper programs, and the box probe that starts the program, reads its boxes and presses OK.
+//
+// The same cases run for each Windows build. QUIBEX_WINE_SUITE names the build's suite folder:
+// its programs.env names the build's programs, and it holds the build's Wine sessions and the
+// scratch folders.
 #pragma once
 
 #include <sys/types.h>
@@ -19,9 +23,9 @@ namespace quibex::wine {
 
 using namespace std::chrono_literals;
 
-// Generous bounds: Wine starts slowly, and the machine is shared. The program's first tick comes
-// 5 s after its start.
-inline constexpr std::chrono::milliseconds kBoxBound = 90s;
+// Generous bounds: Wine starts slowly, a 32-bit process under emulation takes seconds more, and
+// the machine is shared. The program's first tick comes 5 s after its start.
+inline constexpr std::chrono::milliseconds kBoxBound = 120s;
 inline constexpr std::chrono::milliseconds kExitBound = 60s;
 
 // A message box as the probe read it.
@@ -44,11 +48,12 @@ struct Outcome {
 // The Windows form of a path on this machine, through Wine's drive Z:.
 std::u16string windowsPath(const std::filesystem::path& path);
 
-// UTF-8 to UTF-16, for writing expected texts and file names.
+// UTF-8 to UTF-16, for writing expected texts and file names. A byte that starts no well-formed
+// sequence becomes U+FFFD.
 std::u16string utf16(const std::string& utf8);
 std::string utf8(const std::u16string& text);
 
-// The Windows programs of the 64-bit build.
+// The Windows programs of the build under test.
 struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
@@ -56,12 +61,12 @@ struct Programs {
 };
 const Programs& programs();
 
-// The box probe, running under wine64 in a folder, with the Wine session's environment and the
-// variables given, its messages in a log file.
+// The box probe, running in a Wine session in a folder, with the variables given in its
+// environment, its messages in a log file.
 class BoxProbe {
  public:
-  BoxProbe(const std::filesystem::path& folder, const std::filesystem::path& log,
-           const std::map<std::string, std::string>& variables);
+  BoxProbe(const std::filesystem::path& session, const std::filesystem::path& folder,
+           const std::filesystem::path& log, const std::map<std::string, std::string>& variables);
   ~BoxProbe();
   BoxProbe(const BoxProbe&) = delete;
   BoxProbe& operator=(const BoxProbe&) = delete;
@@ -96,6 +101,11 @@ class BoxProbe {
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override;
+
+  // The Wine session of the suite that the test runs in; tests that read the screen have one of
+  // their own.
+  virtual const char* sessionName() const { return "session"; }
+  std::filesystem::path session() const;
 
   // The stand-in downloader is found on the Windows PATH; it writes the list from these bytes,
   // or nothing when none are given.

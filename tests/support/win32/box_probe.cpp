@@ -3,8 +3,8 @@
 // It starts quibex.exe with an exact command line, finds the message boxes that this one process
 // shows, reads their title, text and buttons exactly, and presses OK, as the test on the Linux
 // side tells it. Commands and answers are lines on standard input and output. Strings travel as
-// their UTF-16 code units, four hex digits each, behind an "x" ("x" alone is the empty string),
-// so that nothing is lost to a character set on the way.
+// their UTF-16 code units in the form of support/probe_wire.h, so that nothing is lost to a
+// character set on the way.
 //
 //   start <command line>           -> started <process id> | failed <error>
 //   wait-box <ms>                  -> box <boxes> <title> <text> <n> <button 1> ... <button n>
@@ -36,29 +36,20 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/windows_api.h"
+#include "support/probe_wire.h"
+#include "support/win32/box_windows.h"
 
 namespace {
 
+using quibex::box_windows::className;
+using quibex::box_windows::kMessageTimeoutMs;
+using quibex::box_windows::windowText;
+
 constexpr DWORD kPollMs = 50;
-constexpr UINT kMessageTimeoutMs = 10000;
 
-std::string hex(const std::wstring& text) {
-  std::string out = "x";
-  char unit[5];
-  for (wchar_t c : text) {
-    std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
-    out += unit;
-  }
-  return out;
-}
+std::string hex(const std::wstring& text) { return quibex::probe_wire::encode(text); }
 
-std::wstring unhex(const std::string& token) {
-  std::wstring text;
-  for (std::size_t i = 1; i + 4 <= token.size(); i += 4) {
-    text.push_back(static_cast<wchar_t>(std::stoul(token.substr(i, 4), nullptr, 16)));
-  }
-  return text;
-}
+std::wstring unhex(const std::string& word) { return quibex::probe_wire::decode<wchar_t>(word); }
 
 void answer(const std::string& line) {
   const std::string out = line + "\n";
@@ -76,43 +67,6 @@ bool readLine(std::string& line) {
     if (c != '\r') line.push_back(c);
   }
   return !line.empty();
-}
-
-// The text of a window of another process: WM_GETTEXT, since GetWindowTextW reads only captions
-// across processes.
-std::wstring windowText(HWND window) {
-  DWORD_PTR length = 0;
-  if (SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
-                          &length) == 0) {
-    return L"";
-  }
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied);
-  text.resize(copied);
-  return text;
-}
-
-std::wstring className(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-struct Search {
-  DWORD processId;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK collectBox(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<Search*>(context);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window) && className(window) == L"#32770") {
-    search->found.push_back(window);
-  }
-  return TRUE;
 }
 
 BOOL CALLBACK collectButton(HWND window, LPARAM context) {
@@ -305,22 +259,29 @@ class Probe {
     return "exited " + std::to_string(code);
   }
 
-  std::vector<HWND> boxes() const {
-    Search search{processId_, {}};
-    EnumWindows(collectBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
+  std::vector<HWND> boxes() const { return quibex::box_windows::boxesOf(processId_); }
 
+  // The line is built by appending: GCC 12 warns falsely (-Wrestrict) about a literal put in
+  // front of a string that is being built.
   std::string describe(const std::vector<HWND>& found) {
     box_ = found.front();
-    // The box's text is its static control with the id 0xFFFF.
-    std::string line = "box " + std::to_string(found.size()) + " " + hex(windowText(box_)) + " " +
-                       hex(windowText(GetDlgItem(box_, 0xFFFF)));
+    std::string line = "box ";
+    line += std::to_string(found.size());
+    line += ' ';
+    line += hex(windowText(box_));
+    line += ' ';
+    line += hex(quibex::box_windows::boxText(box_));
     std::vector<HWND> buttons;
     EnumChildWindows(box_, collectButton, reinterpret_cast<LPARAM>(&buttons));
-    line += " " + std::to_string(buttons.size());
-    for (HWND button : buttons) line += " " + hex(windowText(button));
-    return line + " " + iconOf(box_);
+    line += ' ';
+    line += std::to_string(buttons.size());
+    for (HWND button : buttons) {
+      line += ' ';
+      line += hex(windowText(button));
+    }
+    line += ' ';
+    line += iconOf(box_);
+    return line;
   }
 
   std::string waitBox(DWORD milliseconds) {
@@ -364,17 +325,9 @@ class Probe {
     }
   }
 
-  // The OK button is pressed as a click would press it, and the answer waits until the box is
-  // gone.
+  // The answer comes once the box is gone.
   std::string pressOk() {
-    const HWND ok = GetDlgItem(box_, IDOK);
-    if (box_ == nullptr || ok == nullptr) return "failed no-ok-button";
-    PostMessageW(box_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-    const ULONGLONG deadline = GetTickCount64() + kMessageTimeoutMs;
-    while (IsWindow(box_) && IsWindowVisible(box_)) {
-      if (GetTickCount64() >= deadline) return "failed box-stays";
-      Sleep(kPollMs);
-    }
+    if (!quibex::box_windows::pressOk(box_)) return "failed box-stays-or-has-no-ok";
     box_ = nullptr;
     return "pressed";
   }

@@ -1,0 +1,26 @@
+// GoogleTest's hook for a platform's own parts. MinGW's libstdc++ with Windows threads (the
+// compilers' win32 flavour) has no std::mutex or std::condition_variable, from which GoogleTest
+// builds the Notification that its thread support needs; this one is a Windows event.
+#pragma once
+
+#include "platform/win32/windows_api.h"
+
+#define GTEST_HAS_NOTIFICATION_ 1
+
+namespace testing::internal {
+
+class Notification {
+ public:
+  Notification() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Notification() { CloseHandle(event_); }
+  Notification(const Notification&) = delete;
+  Notification& operator=(const Notification&) = delete;
+
+  void Notify() { SetEvent(event_); }
+  void WaitForNotification() { WaitForSingleObject(event_, INFINITE); }
+
+ private:
+  HANDLE event_;
+};
+
+}  // namespace testing::internal
