@@ -1,13 +1,13 @@
 // The version list reader: item rules on top of the platform's block reads.
 #include "version_list/list_reader.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "version_list/byte_scan.h"
+#include "version_list/plain_records.h"
 
 namespace quibex {
 
@@ -15,61 +15,6 @@ namespace {
 
 // One block is enough for any list whose first record names the application.
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Item text is mostly letters, digits and dots, all above the comma: one comparison rules them
-// out before the three bytes that end an unquoted item are told apart.
-bool endsUnquotedItem(char c) {
-  return static_cast<unsigned char>(c) <= ',' && (c == ',' || isLineEnd(c));
-}
-
-// Blanks, quotation marks, commas and line ends all lie at or below the comma.
-bool startsPlainItem(char c) { return static_cast<unsigned char>(c) > ','; }
-
-// The first byte from next on that ends an unquoted item, or end. Eight bytes at a time are
-// tested for bytes at or below the comma, each such byte flagged by its top bit; setting the top
-// bit before subtracting keeps one byte from borrowing from the next, so the flags are exact. On
-// a little-endian machine the lowest flag is the first such byte.
-inline const char* findUnquotedItemEnd(const char* next, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080;
-  while (end - next >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, next, sizeof word);
-    std::uint64_t flags = ~((word | kTopBits) - kOnes * (',' + 1)) & ~word & kTopBits;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; flags != 0; flags &= flags - 1) {
-        const int topBit = std::countr_zero(flags);
-        if (endsUnquotedItem(static_cast<char>(word >> (topBit - 7)))) return next + topBit / 8;
-      }
-    } else if (flags != 0) {
-      for (const char* c = next; c != next + 8; ++c) {
-        if (endsUnquotedItem(*c)) return c;
-      }
-    }
-    next += 8;
-  }
-  while (next != end && !endsUnquotedItem(*next)) ++next;
-  return next;
-}
-
-const char* findQuotationMark(const char* next, const char* end) {
-  const void* mark = std::memchr(next, '"', static_cast<std::size_t>(end - next));
-  return mark ? static_cast<const char*>(mark) : end;
-}
-
-bool isAscii(std::string_view bytes) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, sizeof word);
-    any |= word;
-  }
-  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
-  return (any & 0x8080808080808080) == 0;
-}
 
 // Every ASCII byte, decoded in one piece by the platform to learn whether the code page
 // keeps ASCII. Code pages decode character by character without state, and no ASCII byte starts
@@ -79,43 +24,6 @@ std::string asciiProbe() {
   std::string bytes;
   for (int c = 0; c < 0x80; ++c) bytes.push_back(static_cast<char>(c));
   return bytes;
-}
-
-bool sameUnits(std::string_view bytes, const std::u16string& text) {
-  if (bytes.size() != text.size()) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) != text[i]) return false;
-  }
-  return true;
-}
-
-// Most of a long list is records like App000123,4.5.67 of other applications. Such records are
-// passed over here in one go, as long as they lie wholly in the block: each starts with neither a
-// blank nor a quotation mark, its identifier is plain ASCII and runs to a comma with no blank
-// before it, and its version runs to a line end, so the item rules have nothing to skip, trim or
-// gather across blocks. The caller has made sure that the code page keeps ASCII, so that the
-// identifier is compared byte for byte. Returns the start of the first record that is not such a
-// one, for the item rules.
-const char* skipOtherPlainRecords(const char* next, const char* end, const std::u16string& appId) {
-  for (;;) {
-    const char* identifier = next;
-    if (identifier == end || !startsPlainItem(*identifier)) return next;
-    const char* comma = findUnquotedItemEnd(identifier, end);
-    if (comma == end || *comma != ',' || comma[-1] == ' ') return next;
-    const std::string_view identifierBytes(identifier,
-                                           static_cast<std::size_t>(comma - identifier));
-    if (!isAscii(identifierBytes) || sameUnits(identifierBytes, appId)) return next;
-    const char* version = comma + 1;
-    if (version == end || !startsPlainItem(*version)) return next;
-    const char* lineEnd = findUnquotedItemEnd(version, end);
-    if (lineEnd == end || *lineEnd == ',') return next;
-    const char* after = lineEnd + 1;
-    if (*lineEnd == '\r') {
-      if (after == end) return next;
-      if (*after == '\n') ++after;
-    }
-    next = after;
-  }
 }
 
 [[noreturn]] void raiseInputPastEnd() {
@@ -218,7 +126,8 @@ bool ListReader::findVersion(const std::u16string& appId, std::u16string& versio
     learnAsciiDecoding();
     while (!atEnd()) {
       if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && !afterComma_) {
-        next_ = skipOtherPlainRecords(next_, end_, appId);
+        next_ += plainRecordsOfOthers(
+            std::string_view(next_, static_cast<std::size_t>(end_ - next_)), appId);
         if (atEnd()) break;
       }
       const bool found = decodesTo(collectItem(), appId);

@@ -3,7 +3,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,25 +22,12 @@ iconv_t openConversion(const char* to, const char* from) {
   return conversion;
 }
 
-// glibc's Shift_JIS and a few others map 0x5C and 0x7E away from ASCII; only the character sets
-// named here are known to keep all of ASCII.
-bool keepsAscii(std::string_view codeset) {
-  return codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.starts_with("ISO-8859-") ||
-         codeset.starts_with("EUC-");
-}
-
-bool isAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 LocaleEncoding::LocaleEncoding() {
   const char* codeset = nl_langinfo(CODESET);
   toUtf16_ = openConversion("UTF-16LE", codeset);
   fromUtf16_ = openConversion(codeset, "UTF-16LE");
-  asciiCompatible_ = keepsAscii(codeset);
 }
 
 LocaleEncoding::~LocaleEncoding() {
@@ -50,8 +36,6 @@ LocaleEncoding::~LocaleEncoding() {
 }
 
 std::u16string LocaleEncoding::decode(std::string_view bytes) {
-  if (asciiCompatible_ && isAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
-
   std::u16string text;
   iconv(toUtf16_, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(bytes.data());

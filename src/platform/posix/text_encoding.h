@@ -27,8 +27,6 @@ class LocaleEncoding {
  private:
   iconv_t toUtf16_;
   iconv_t fromUtf16_;
-  // Whether ASCII bytes stand for themselves, so that plain ASCII text needs no conversion.
-  bool asciiCompatible_;
 };
 
 // UTF-8, whatever the locale: boxes are drawn for a UTF-8 terminal. A lone surrogate becomes
