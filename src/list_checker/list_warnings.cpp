@@ -59,7 +59,8 @@ void warnAboutLineEnds(const BareLineEnds& ends, const std::u16string& kind,
                        std::vector<ListWarning>& warnings) {
   if (ends.count == 0) return;
   std::u16string text = u"this line ends with " + kind + u" instead of CR LF";
-  if (ends.count > 1) text += u" (as do " + decimal(ends.count - 1) + u" more lines after it)";
+  if (ends.count == 2) text += u" (as does 1 more line after it)";
+  if (ends.count > 2) text += u" (as do " + decimal(ends.count - 1) + u" more lines after it)";
   warnings.push_back({ends.firstLine, text});
 }
 
