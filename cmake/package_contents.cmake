@@ -20,6 +20,7 @@ endif()
 
 file(GLOB programs RELATIVE "${staged}" "${staged}/*.exe")
 list(SORT programs)
+list(JOIN programs ", " named)
 
 # The password goes from the environment to osslsigncode through a pipe: never on a command line,
 # where other users could read it, and never in a file or a log.
@@ -42,9 +43,9 @@ if(CPACK_QUIBEX_SIGNING_CERTIFICATE)
     endif()
     file(RENAME "${staged}/${program}.signed" "${staged}/${program}")
   endforeach()
-  message(STATUS "Package: ${programs} signed with ${CPACK_QUIBEX_SIGNING_CERTIFICATE}")
+  message(STATUS "Package: ${named} signed with ${CPACK_QUIBEX_SIGNING_CERTIFICATE}")
 else()
-  message(STATUS "Package: ${programs} unsigned; name a PKCS#12 file in "
+  message(STATUS "Package: ${named} unsigned; name a PKCS#12 file in "
                  "QUIBEX_SIGNING_CERTIFICATE to sign them")
 endif()
 

@@ -8,6 +8,8 @@ packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
+# The release package's tests: signing with a throwaway certificate, and unpacking.
+packages+=(osslsigncode openssl unzip)
 scripts/install_missing.sh "${packages[@]}"
 
 # Under a Japanese locale Wine's ANSI code page is 932, as on the users' machines; without the
