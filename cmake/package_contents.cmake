@@ -57,6 +57,6 @@ foreach(name IN LISTS contents)
   file(SHA256 "${staged}/${name}" sum)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
-file(WRITE "${staged}/${CPACK_QUIBEX_SUMS_FILE}" "${sums}")
-file(CHMOD "${staged}/${CPACK_QUIBEX_SUMS_FILE}"
+file(WRITE "${staged}/SHA256SUMS" "${sums}")
+file(CHMOD "${staged}/SHA256SUMS"
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -11,6 +11,10 @@ set(QUIBEX_SIGNING_CERTIFICATE "" CACHE FILEPATH
 set(QUIBEX_SIGNING_PASSWORD_VARIABLE "QUIBEX_SIGNING_PASSWORD" CACHE STRING
     "Environment variable that holds the signing certificate's password when the package is made")
 
+# Two builds give the same package only when the programs carry no link time.
+if(MINGW)
+  target_link_options(quibex PRIVATE "LINKER:--no-insert-timestamp")
+endif()
 install(TARGETS quibex quibex_list RUNTIME DESTINATION .)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/publishers-guide.md" DESTINATION .)
 
@@ -30,11 +34,9 @@ set(CPACK_QUIBEX_SIGNING_CERTIFICATE "${QUIBEX_SIGNING_CERTIFICATE}")
 set(CPACK_QUIBEX_SIGNING_PASSWORD_VARIABLE "${QUIBEX_SIGNING_PASSWORD_VARIABLE}")
 set(CPACK_QUIBEX_OSSLSIGNCODE "${QUIBEX_OSSLSIGNCODE}")
 set(CPACK_QUIBEX_PRODUCT_NAME "${QUIBEX_PRODUCT_NAME}")
-set(CPACK_QUIBEX_SUMS_FILE "SHA256SUMS")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quibex)
-set(CPACK_PACKAGE_VENDOR "${QUIBEX_COMPANY_NAME}")
 # The 64-bit build, which the tests run, packs the same way under its own name.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(CPACK_PACKAGE_FILE_NAME "quibex-${PROJECT_VERSION}-win32")
