@@ -9,7 +9,8 @@ set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "")
   if(CPACK_QUIBEX_GIT)
-    execute_process(COMMAND "${CPACK_QUIBEX_GIT}" -C "${CPACK_QUIBEX_SOURCE_DIR}" log -1 --format=%ct
+    execute_process(COMMAND "${CPACK_QUIBEX_GIT}" -C "${CPACK_QUIBEX_SOURCE_DIR}" log -1
+                            --format=%ct
                     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
   if(NOT epoch MATCHES "^[0-9]+$")

@@ -73,7 +73,8 @@ CheckOutcome CheckList(Platform& system, const CheckerArguments& arguments,
   if (unreadable) {
     writeLine(file + u": cannot be read: " + ascii(list.failure->what()));
   }
-  writeLine(decimal(list.records.size()) + (list.records.size() == 1 ? u" record, " : u" records, ") +
+  const std::size_t records = list.records.size();
+  writeLine(decimal(records) + (records == 1 ? u" record, " : u" records, ") +
             decimal(warnings.size()) + (warnings.size() == 1 ? u" warning" : u" warnings"));
 
   if (arguments.appId && arguments.appVer) {

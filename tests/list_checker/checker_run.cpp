@@ -20,7 +20,8 @@ std::string readWhole(const std::filesystem::path& path) {
 
 }  // namespace
 
-CheckerRun runChecker(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+CheckerRun runChecker(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment) {
   std::vector<std::string> words = {QUIBEX_LIST_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());

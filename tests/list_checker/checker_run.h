@@ -16,7 +16,8 @@ struct CheckerRun {
 
 // Runs quibex-list with these arguments in folder, under the locale C.UTF-8 unless environment
 // names another, and waits for it to end.
-CheckerRun runChecker(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+CheckerRun runChecker(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment = {});
 
 // The boxes and the fate of the list that the checker's verdict for one application tells.

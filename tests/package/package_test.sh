@@ -32,8 +32,8 @@ check_contents() {
   local zip=$1 top=$2 unpacked=$3
   local names
   names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-  [[ $names == "$top/SHA256SUMS $top/publishers-guide.md $top/quibex-list.exe $top/quibex.exe " ]] ||
-    fail "$zip holds: $names"
+  local expected="$top/SHA256SUMS $top/publishers-guide.md $top/quibex-list.exe $top/quibex.exe "
+  [[ $names == "$expected" ]] || fail "$zip holds: $names"
   rm -rf "$unpacked"
   mkdir -p "$unpacked"
   unzip -q "$zip" -d "$unpacked"
@@ -45,7 +45,8 @@ reproducible() {
   local source=$1 build=$2 work=$3 version=$4
   local top="quibex-$version-win32"
   mkdir -p "$work"
-  cmake --build "$build" --target package >"$work/first.log" 2>&1 || { cat "$work/first.log"; fail "packing $build"; }
+  cmake --build "$build" --target package >"$work/first.log" 2>&1 ||
+    { cat "$work/first.log"; fail "packing $build"; }
   fresh_build "$source" "$work/second" mingw-w64-i686 >"$work/second.log" 2>&1 ||
     { cat "$work/second.log"; fail "building $work/second"; }
   cmake --build "$work/second" --target package >>"$work/second.log" 2>&1 ||
@@ -111,7 +112,8 @@ signed() {
   QUIBEX_TEST_SIGNING_PASSWORD=$password cmake --build "$work/build" --target package \
     >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "packing $work/build"; }
   grep -q 'signed with' "$work/package.log" || fail "the package does not say that it is signed"
-  if grep -rqF -- "$password" "$work"/*.log "$work/build/CMakeCache.txt" "$work/build/CPackConfig.cmake"; then
+  if grep -qF -- "$password" "$work"/*.log "$work/build/CMakeCache.txt" \
+    "$work/build/CPackConfig.cmake"; then
     fail "the password shows in a log or in the build's settings"
   fi
 
@@ -120,7 +122,8 @@ signed() {
   mv "$work/unpacked/$top" "$work/signed"
   for program in quibex.exe quibex-list.exe; do
     osslsigncode verify -in "$work/signed/$program" -CAfile "$work/certificate.pem" \
-      >"$work/verify-$program.log" 2>&1 || { cat "$work/verify-$program.log"; fail "$program: no valid signature"; }
+      >"$work/verify-$program.log" 2>&1 ||
+      { cat "$work/verify-$program.log"; fail "$program: no valid signature"; }
     grep -q 'Signature verification: ok' "$work/verify-$program.log" ||
       fail "$program: the signature is not verified"
     # The version strings are UTF-16 at even offsets; iconv skips what is not text.

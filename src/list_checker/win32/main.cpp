@@ -82,6 +82,7 @@ int check(int argc, wchar_t** argv) {
       u"code page " + decimal(chosen),
       [chosen](std::string_view bytes) { return quibex::decodeInCodePage(chosen, bytes); }};
 
+  // The platform opens the file as quibex.exe opens it; its hidden window goes unused.
   quibex::Win32Platform platform(GetModuleHandleW(nullptr));
   return static_cast<int>(
       quibex::CheckList(platform, *arguments, codePage, [](const std::u16string& line) {
