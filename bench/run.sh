@@ -2,7 +2,9 @@
 # Measures what the program costs and prints every figure beside its target:
 #   reading     the check on a 100 MiB list without the application, against plain block reading
 #               with memchr in the same run; the bytes read when the application comes first
-#   memory      the whole program's peak resident memory on a 1 GiB list and on a 1 KiB list
+#   memory      the whole program's peak resident memory and CPU time on 1 GiB lists of four
+#               shapes (ordinary records; one item with no comma or line end; a record whose
+#               version is 1 GiB; NUL bytes), beside a 1 KiB list
 #   waiting     CPU time and wake-ups over 30 s of waiting for the list
 #   start-up    median time from exec to the downloader running, beside a minimal starter
 #   size        the stripped 32-bit quibex.exe and the DLLs it imports
@@ -13,7 +15,7 @@
 # --build-dir  the Linux build to use (default build/linux); it is configured and built unless
 #              --no-build is given (the CMake target "bench" passes it, having built what is needed)
 # --exe        the 32-bit quibex.exe to size; without it the script builds the win32-i686 preset
-#              (in build/win32-i686) when the tree has one, or else reports the size as not built
+#              (in build/win32-i686), or reports the size as not built when that fails
 #
 # The figures come from one machine shared with others: the script takes medians over repeated
 # runs, and runs one measurement at a time. The lists it writes go under the build folder and are
@@ -37,14 +39,13 @@ while (($#)); do
   esac
 done
 ((${#figures[@]})) || figures=(reading memory waiting start-up size)
-wanted() { [[ " ${figures[*]} " == *" $1 "* ]]; }
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
 packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
 "$root/scripts/install_missing.sh" "${packages[@]}"
 
 if ((build_first)); then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  (cd "$root" && cmake --preset linux -B "$build" >/dev/null)
   cmake --build "$build" -j 2 --target quibex stand_in_downloader list_reader_benchmark \
     startup_benchmark make_sample_list
 fi
@@ -79,80 +80,104 @@ section() { printf '\n== %s\n' "$1"; }
 export LC_ALL=C.UTF-8
 
 # --- Reading -----------------------------------------------------------------------------------
-if wanted reading; then
-section "Reading (Google Benchmark, 7 interleaved repetitions, CPU time)"
-"$build/bench/list_reader_benchmark" --benchmark_repetitions=7 \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/reader.json" --benchmark_out_format=json
-median_of() {  # benchmark run name, field
-  jq -r --arg name "$1" --arg field "$2" \
-    '.benchmarks[] | select(.run_name == $name and .aggregate_name == "median") | .[$field]' \
-    "$work/reader.json"
+figure_reading() {
+  section "Reading (Google Benchmark, 7 interleaved repetitions, CPU time)"
+  "$build/bench/list_reader_benchmark" --benchmark_repetitions=7 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/reader.json" --benchmark_out_format=json
+  median_of() {  # benchmark run name, field
+    jq -r --arg name "$1" --arg field "$2" \
+      '.benchmarks[] | select(.run_name == $name and .aggregate_name == "median") | .[$field]' \
+      "$work/reader.json"
+  }
+  local plain check first_read first_buffer ratio
+  plain=$(median_of BM_PlainReadCountingLineEnds bytes_per_second)
+  check=$(median_of BM_CheckIdentifierAbsent bytes_per_second)
+  first_read=$(median_of BM_CheckIdentifierFirst bytes_read)
+  first_buffer=$(median_of BM_CheckIdentifierFirst buffer_bytes)
+  ratio=$(jq -n "$check / $plain")
+  row "Reading, 100 MiB list without the application" \
+    "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
+    "at least 50 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.5 | if . then 1 else 0 end")")"
+  row "Reading, application in the first record" \
+    "$(jq -rn "$first_read | floor") bytes read of 100 MiB" \
+    "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \
+    "$(verdict "$(jq -n "$first_read <= $first_buffer and $first_read > 0 | if . then 1 else 0 end")")"
 }
-plain=$(median_of BM_PlainReadCountingLineEnds bytes_per_second)
-check=$(median_of BM_CheckIdentifierAbsent bytes_per_second)
-first_read=$(median_of BM_CheckIdentifierFirst bytes_read)
-first_buffer=$(median_of BM_CheckIdentifierFirst buffer_bytes)
-ratio=$(jq -n "$check / $plain")
-row "Reading, 100 MiB list without the application" \
-  "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
-  "at least 50 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.5 | if . then 1 else 0 end")")"
-row "Reading, application in the first record" \
-  "$(jq -rn "$first_read | floor") bytes read of 100 MiB" \
-  "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \
-  "$(verdict "$(jq -n "$first_read <= $first_buffer and $first_read > 0 | if . then 1 else 0 end")")"
-
-fi
 
 # --- Memory ------------------------------------------------------------------------------------
-if wanted memory; then
-# The list is put in place before the program starts (a hard link, which the program's deletion
-# removes), and the stand-in downloader writes none, so the first tick reads it whole: the
-# application is not in it.
-section "Memory (GNU time, peak resident set of the whole program, median of 3 runs each)"
-"$build/bench/make_sample_list" "$work/small.csv" 1024
-"$build/bench/make_sample_list" "$work/large.csv" $((1024 * 1024 * 1024))
-peak_kib() {  # list file -> peak RSS in KiB of one whole run
+# One whole run of the program on a list: "peak-KiB cpu-seconds". The list is put in place before
+# the program starts (a hard link, which the program's deletion removes), and the stand-in
+# downloader writes none, so the first tick reads it whole: the application is not in it.
+run_on_list() {
   local scratch
   scratch=$(mktemp -d "$work/run.XXXXXX")
   ln "$1" "$scratch/kez.csv"
-  (cd "$scratch" && PATH="$downloader_folder:$PATH" timeout 120 /usr/bin/time -v -o "$scratch/time" \
+  (cd "$scratch" && PATH="$downloader_folder:$PATH" timeout 300 /usr/bin/time -v -o "$scratch/time" \
     "$quibex" QuibexBench 1.0 >"$scratch/out" 2>&1) ||
     { echo "bench/run.sh: the program failed on $1" >&2; cat "$scratch/out" >&2; exit 1; }
   [[ ! -e $scratch/kez.csv ]] || { echo "bench/run.sh: the list was not read" >&2; exit 1; }
-  awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$scratch/time"
+  awk -F': ' '/Maximum resident set size/ {kib = $2} /User time/ {cpu += $2}
+    /System time/ {cpu += $2} END {print kib, cpu}' "$scratch/time"
   rm -rf "$scratch"
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-small_runs=() large_runs=()
-for _ in 1 2 3; do
-  small_runs+=("$(peak_kib "$work/small.csv")")
-  large_runs+=("$(peak_kib "$work/large.csv")")
-done
-rm -f "$work/large.csv"
-small=$(median "${small_runs[@]}")
-large=$(median "${large_runs[@]}")
-echo "1 KiB list: ${small_runs[*]} KiB; 1 GiB list: ${large_runs[*]} KiB"
-row "Peak resident memory, 1 GiB list vs 1 KiB list" \
-  "$large KiB vs $small KiB: difference $((large - small)) KiB" "within 2048 KiB" \
-  "$(verdict $((large - small <= 2048)))"
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-fi
+# A list of 1 GiB in a shape that only a broken download or a hostile network writes.
+write_shape() {  # shape, path
+  local gib=$((1024 * 1024 * 1024))
+  case "$1" in
+    records) "$build/bench/make_sample_list" "$2" "$gib" ;;
+    one-item) head -c "$gib" /dev/zero | tr '\0' 'x' >"$2" ;;
+    long-version) { printf 'OtherApp,'; head -c $((gib - 9)) /dev/zero | tr '\0' '7'; } >"$2" ;;
+    nul-bytes) head -c "$gib" /dev/zero >"$2" ;;
+  esac
+}
+
+figure_memory() {
+  section "Memory (GNU time, peak resident set and CPU time of the whole program, median of 3 runs)"
+  "$build/bench/make_sample_list" "$work/small.csv" 1024
+  local small_runs=() run small records_cpu=""
+  for _ in 1 2 3; do
+    read -r run _ < <(run_on_list "$work/small.csv")
+    small_runs+=("$run")
+  done
+  small=$(median "${small_runs[@]}")
+  echo "1 KiB list: ${small_runs[*]} KiB"
+  # The ordinary records come first: their time is what the other shapes are held to.
+  local shape kib_runs cpu_runs kib cpu within time_target
+  for shape in records one-item long-version nul-bytes; do
+    write_shape "$shape" "$work/large.csv"
+    kib_runs=() cpu_runs=()
+    for _ in 1 2 3; do
+      read -r kib cpu < <(run_on_list "$work/large.csv")
+      kib_runs+=("$kib") cpu_runs+=("$cpu")
+    done
+    rm -f "$work/large.csv"
+    kib=$(median "${kib_runs[@]}")
+    cpu=$(median "${cpu_runs[@]}")
+    echo "1 GiB $shape: ${kib_runs[*]} KiB, ${cpu_runs[*]} s"
+    within=$((kib - small <= 2048))
+    if [[ $shape == records ]]; then
+      records_cpu=$cpu
+      row "Peak resident memory, 1 GiB of ordinary records vs 1 KiB list" \
+        "$kib KiB vs $small KiB: difference $((kib - small)) KiB; $cpu s CPU" "within 2048 KiB" \
+        "$(verdict "$within")"
+    else
+      time_target=$(awk -v a="$cpu" -v b="$records_cpu" 'BEGIN {print (a <= 2 * b) ? 1 : 0}')
+      row "Peak resident memory and CPU time, 1 GiB $shape list" \
+        "$kib KiB (difference $((kib - small)) KiB); $cpu s CPU against $records_cpu s" \
+        "within 2048 KiB of the 1 KiB list; at most twice the records' time" \
+        "$(verdict $((within && time_target)))"
+    fi
+  done
+}
 
 # --- Waiting -----------------------------------------------------------------------------------
-if wanted waiting; then
 # The program waits for a list that never comes. The window starts a second after the downloader
 # has been started, well inside the first interval, so that it holds exactly six ticks.
-section "Waiting (procfs, 30 s of waiting with a 5 s poll interval)"
-scratch=$(mktemp -d "$work/wait.XXXXXX")
-(cd "$scratch" && exec env PATH="$downloader_folder:$PATH" QUIBEX_STANDIN_RECORD="$scratch/started" \
-  "$quibex" QuibexBench 1.0 >"$scratch/out" 2>&1) &
-waiting_pid=$!
-for _ in $(seq 100); do [[ -e $scratch/started ]] && break; sleep 0.1; done
-[[ -e $scratch/started ]] || { echo "bench/run.sh: the downloader was not started" >&2; exit 1; }
-sleep 1
 sample() {  # pid -> "ticks_of_cpu nanoseconds_on_cpu voluntary involuntary"
-  local stat
+  local stat fields
   stat=$(<"/proc/$1/stat")
   stat=${stat##*) }
   read -r -a fields <<<"$stat"
@@ -160,80 +185,86 @@ sample() {  # pid -> "ticks_of_cpu nanoseconds_on_cpu voluntary involuntary"
     "$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status")" \
     "$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "/proc/$1/status")"
 }
-read -r ticks0 ns0 voluntary0 involuntary0 < <(sample "$waiting_pid")
-sleep 30
-read -r ticks1 ns1 voluntary1 involuntary1 < <(sample "$waiting_pid")
-kill "$waiting_pid"
-wait "$waiting_pid" 2>/dev/null || true
-waiting_pid=""
-hz=$(getconf CLK_TCK)
-cpu_stat_ms=$(((ticks1 - ticks0) * 1000 / hz))
-cpu_us=$(((ns1 - ns0) / 1000))
-wakes=$((voluntary1 - voluntary0))
-echo "CPU: $cpu_us µs on the CPU (schedstat), $cpu_stat_ms ms in utime+stime (stat, ${hz} Hz)"
-echo "switches: $wakes voluntary, $((involuntary1 - involuntary0)) involuntary"
-row "CPU time over 30 s of waiting" \
-  "$(awk -v us="$cpu_us" 'BEGIN {printf "%.2f ms", us / 1000}') (utime+stime: $cpu_stat_ms ms)" \
-  "at most 10 ms" "$(verdict $((cpu_us <= 10000 && cpu_stat_ms <= 10)))"
-row "Wake-ups over 30 s of waiting" "$wakes (voluntary context switches)" \
-  "at most one per 5 s interval: 6" "$(verdict $((wakes <= 6)))"
 
-fi
+figure_waiting() {
+  section "Waiting (procfs, 30 s of waiting with a 5 s poll interval)"
+  local scratch
+  scratch=$(mktemp -d "$work/wait.XXXXXX")
+  (cd "$scratch" && exec env PATH="$downloader_folder:$PATH" QUIBEX_STANDIN_RECORD="$scratch/started" \
+    "$quibex" QuibexBench 1.0 >"$scratch/out" 2>&1) &
+  waiting_pid=$!
+  for _ in $(seq 100); do [[ -e $scratch/started ]] && break; sleep 0.1; done
+  [[ -e $scratch/started ]] || { echo "bench/run.sh: the downloader was not started" >&2; exit 1; }
+  sleep 1
+  local ticks0 ns0 voluntary0 involuntary0 ticks1 ns1 voluntary1 involuntary1
+  read -r ticks0 ns0 voluntary0 involuntary0 < <(sample "$waiting_pid")
+  sleep 30
+  read -r ticks1 ns1 voluntary1 involuntary1 < <(sample "$waiting_pid")
+  kill "$waiting_pid"
+  wait "$waiting_pid" 2>/dev/null || true
+  waiting_pid=""
+  local hz cpu_stat_ms cpu_us wakes
+  hz=$(getconf CLK_TCK)
+  cpu_stat_ms=$(((ticks1 - ticks0) * 1000 / hz))
+  cpu_us=$(((ns1 - ns0) / 1000))
+  wakes=$((voluntary1 - voluntary0))
+  echo "CPU: $cpu_us µs on the CPU (schedstat), $cpu_stat_ms ms in utime+stime (stat, ${hz} Hz)"
+  echo "switches: $wakes voluntary, $((involuntary1 - involuntary0)) involuntary"
+  row "CPU time over 30 s of waiting" \
+    "$(awk -v us="$cpu_us" 'BEGIN {printf "%.2f ms", us / 1000}') (utime+stime: $cpu_stat_ms ms)" \
+    "at most 10 ms" "$(verdict $((cpu_us <= 10000 && cpu_stat_ms <= 10)))"
+  row "Wake-ups over 30 s of waiting" "$wakes (voluntary context switches)" \
+    "at most one per 5 s interval: 6" "$(verdict $((wakes <= 6)))"
+}
 
 # --- Start-up ----------------------------------------------------------------------------------
-if wanted start-up; then
-section "Start-up (Google Benchmark, 101 interleaved runs each, exec to downloader running)"
-"$build/bench/startup_benchmark" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/startup.json" --benchmark_out_format=json
-startup_median() {
-  jq -r --arg name "$1" \
-    '.benchmarks[] | select((.run_name | startswith($name + "/")) and .aggregate_name == "median")
-     | .real_time | . * 100 | round / 100' "$work/startup.json"
+figure_start_up() {
+  section "Start-up (Google Benchmark, 101 interleaved runs each, exec to downloader running)"
+  "$build/bench/startup_benchmark" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/startup.json" --benchmark_out_format=json
+  startup_median() {
+    jq -r --arg name "$1" \
+      '.benchmarks[] | select((.run_name | startswith($name + "/")) and .aggregate_name == "median")
+       | .real_time | . * 100 | round / 100' "$work/startup.json"
+  }
+  row "Start-up, exec to downloader running (median of 101)" \
+    "$(startup_median BM_StartUpQuibex) µs; minimal starter $(startup_median BM_StartUpMinimalStarter) µs" \
+    "reported beside the minimal starter" "—"
 }
-own=$(startup_median BM_StartUpQuibex)
-floor=$(startup_median BM_StartUpMinimalStarter)
-row "Start-up, exec to downloader running (median of 101)" \
-  "$own µs; minimal starter $floor µs" "reported beside the minimal starter" "—"
-
-fi
 
 # --- Size --------------------------------------------------------------------------------------
-if wanted size; then
-section "Size (stripped 32-bit quibex.exe and its imports)"
-if [[ -z $exe ]] && grep -q '"win32-i686"' "$root/CMakePresets.json" 2>/dev/null; then
-  (cd "$root" && cmake --preset win32-i686 >/dev/null && cmake --build --preset win32-i686 -j 2 \
-    --target quibex) || echo "the win32-i686 build failed"
-  exe=$(find "$root/build/win32-i686" -name quibex.exe -type f 2>/dev/null | head -n 1)
-fi
-# The DLLs that every Windows installation has; msvcrt.dll, the C runtime that MinGW-w64 links
-# against, is one of them.
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|ole32|oleaut32|shlwapi|msvcrt|ntdll|version|ws2_32|ucrtbase|api-ms-win-.*)\.dll$'
-if [[ -n $exe && -f $exe ]]; then
+# The imports are judged by the same check as the Windows tests' (system DLLs only).
+figure_size() {
+  section "Size (stripped 32-bit quibex.exe and its imports)"
+  if [[ -z $exe ]]; then
+    (cd "$root" && cmake --preset win32-i686 >/dev/null && cmake --build --preset win32-i686 -j 2 \
+      --target quibex) || echo "the win32-i686 build failed"
+    exe=$(find "$root/build/win32-i686" -name quibex.exe -type f 2>/dev/null | head -n 1)
+  fi
+  if [[ -z $exe || ! -f $exe ]]; then
+    echo "quibex.exe: not built"
+    row "Size of the stripped 32-bit quibex.exe" "not built" "at most 204800 bytes (200 KiB)" "not measured"
+    row "DLLs imported by quibex.exe" "not built" "system DLLs only" "not measured"
+    return
+  fi
   i686-w64-mingw32-strip -o "$work/quibex.exe" "$exe"
+  local format bytes is_32_bit=0 dlls imports_ok=0
   format=$(i686-w64-mingw32-objdump -f "$work/quibex.exe" | awk '/file format/ {print $NF}')
   bytes=$(stat -c %s "$work/quibex.exe")
-  is_32_bit=0
   [[ $format == pei-i386 ]] && is_32_bit=1
-  mapfile -t dlls < <(i686-w64-mingw32-objdump -p "$work/quibex.exe" |
-    awk '/DLL Name:/ {print $3}' | sort -fu)
-  others=()
-  for dll in "${dlls[@]}"; do
-    [[ ${dll,,} =~ $system_dlls ]] || others+=("$dll")
-  done
-  echo "$exe: $format, $bytes bytes stripped; imports ${dlls[*]}"
+  dlls=$(i686-w64-mingw32-objdump -p "$work/quibex.exe" | awk '/DLL Name:/ {print $3}' | sort -fu |
+    tr '\n' ' ')
+  cmake -DOBJDUMP=i686-w64-mingw32-objdump -DEXE="$work/quibex.exe" -DFORMAT=pei-i386 \
+    -P "$root/tests/e2e_wine/check_executable.cmake" && imports_ok=1
+  echo "$exe: $format, $bytes bytes stripped; imports $dlls"
   row "Size of the stripped 32-bit quibex.exe" "$bytes bytes ($((bytes / 1024)) KiB, $format)" \
-    "at most 204800 bytes (200 KiB), 32-bit" \
-    "$(verdict $((bytes <= 204800 && is_32_bit)))"
-  row "DLLs imported by quibex.exe" "${dlls[*]}" "system DLLs only" \
-    "$(verdict $((${#others[@]} == 0)))"
-else
-  echo "quibex.exe: not built (no win32-i686 preset in this tree and no --exe given)"
-  row "Size of the stripped 32-bit quibex.exe" "not built" "at most 204800 bytes (200 KiB)" "not measured"
-  row "DLLs imported by quibex.exe" "not built" "system DLLs only" "not measured"
-fi
+    "at most 204800 bytes (200 KiB), 32-bit" "$(verdict $((bytes <= 204800 && is_32_bit)))"
+  row "DLLs imported by quibex.exe" "$dlls" "system DLLs only (the executable check)" \
+    "$(verdict "$imports_ok")"
+}
 
-fi
+for figure in "${figures[@]}"; do "figure_${figure//-/_}"; done
 
 section "Figures"
 echo "| Figure | Measured | Target | |"

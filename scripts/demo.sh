@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 top=$PWD
 
 scripts/install_missing.sh cmake g++ libgtest-dev
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/linux -j "$(nproc)" --target quibex stand_in_downloader >/dev/null
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$(nproc)" --target quibex stand_in_downloader >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -27,10 +27,9 @@ for preset in win32-i686 win64-x86_64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIBEX_WIN32_BUILD="$PWD/build/win32-i686" -DQUIBEX_WIN64_BUILD="$PWD/build/win64-x86_64"
-cmake --build build/linux -j "$jobs"
-ctest --test-dir build/linux --output-on-failure -j "$((jobs * 4))"
+cmake --preset linux
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$((jobs * 4))"
 
 # The unit and end-to-end tests again in a clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a bounded number of inputs (the fuzz

@@ -1,10 +1,21 @@
-// The texts of the boxes as the user must see them, written out code point by code point so
-// that they do not depend on how the program's sources spell them.
+// The boxes as the user must see them, their texts written out code point by code point so that
+// they do not depend on how the program's sources spell them.
 #pragma once
 
 #include <string>
 
-namespace quibex::testing {
+#include "platform/platform.h"
+
+namespace quibex::expected {
+
+// A message box as the program showed it, or as a test expects it.
+struct ShownBox {
+  std::u16string text;
+  std::u16string title;
+  BoxStyle style;
+
+  bool operator==(const ShownBox&) const = default;
+};
 
 inline const std::u16string kUsageText = u"quibex(.exe) App_ID App_Ver";
 
@@ -23,10 +34,25 @@ inline const std::u16string kCannotReachText =
     u"\uFF7E\uFF7D\u304C\u3067\u304D\u307E\u305B\u3093\u3002\r\n"
     u"\uFF80\uFF9E\uFF73\uFF9D\uFF9B\uFF70\uFF84\uFF9E\u3092\u4E2D\u6B62\u3057\u307E\u3059\u3002";
 
+// number: the failure number as the box spells it, in decimal digits.
 inline std::u16string otherFailureText(const std::u16string& number) {
   return u"\uFF74\uFF97\uFF70\u304C\u767A\u751F\u3057\u307E\u3057\u305F\u3002(\uFF7A\uFF70\uFF84"
          u"\uFF9E " +
          number + u")";
 }
 
-}  // namespace quibex::testing
+inline const ShownBox kUsageBox{kUsageText, u"help", BoxStyle::Information};
+
+inline const ShownBox kInvalidArgumentsBox{kInvalidArgumentsText, u"critical", BoxStyle::Critical};
+
+inline const ShownBox kCannotReachBox{kCannotReachText, u"information", BoxStyle::Information};
+
+inline ShownBox newVersionBox(const std::u16string& listedVersion) {
+  return {newVersionText(listedVersion), u"information", BoxStyle::Information};
+}
+
+inline ShownBox otherFailureBox(const std::u16string& number) {
+  return {otherFailureText(number), u"error", BoxStyle::Critical};
+}
+
+}  // namespace quibex::expected

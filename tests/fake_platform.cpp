@@ -1,34 +1,227 @@
-// The fake platform's UTF-8 decoding.
 #include "fake_platform.h"
 
-namespace quibex::testing {
+#include <algorithm>
+#include <set>
+#include <utility>
 
-std::u16string FakePlatform::decodeCodePage(std::string_view bytes) {
+namespace quibex::fake {
+
+namespace {
+
+void appendUtf16(std::u16string& text, char32_t c) {
+  if (c < 0x10000) {
+    text.push_back(static_cast<char16_t>(c));
+  } else {
+    text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  }
+}
+
+// The character that bytes begin with, and its length; nullopt when they do not begin with a
+// valid sequence.
+std::optional<char32_t> firstCharacter(std::string_view bytes, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  char32_t c = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (bytes.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (byte(i) & 0x3F);
+  }
+  const bool surrogate = c >= 0xD800 && c < 0xE000;
+  if (c < smallest || c > 0x10FFFF || surrogate) return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
+std::u16string decodeUtf8(std::string_view bytes, bool& valid) {
   std::u16string text;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    bool valid = length != 0 && i + length <= bytes.size();
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3F);
+  valid = true;
+  while (!bytes.empty()) {
+    std::size_t length = 0;
+    const std::optional<char32_t> c = firstCharacter(bytes, length);
+    if (!c) {
+      valid = false;
+      length = 1;
     }
-    if (!valid) {
-      text.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(c));
-    }
-    i += length;
+    appendUtf16(text, c.value_or(U'\uFFFD'));
+    bytes.remove_prefix(length);
   }
   return text;
 }
 
-}  // namespace quibex::testing
+std::u16string decodeIn(CodePage codePage, std::string_view bytes) {
+  if (codePage == CodePage::Utf8) {
+    bool valid = false;
+    return decodeUtf8(bytes, valid);
+  }
+  std::u16string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (codePage == CodePage::YenForBackslash && byte == '\\') {
+      text.push_back(u'\u00A5');
+    } else if (codePage == CodePage::AsciiOnly && byte >= 0x80) {
+      text.push_back(u'\uFFFD');
+    } else {
+      text.push_back(byte);
+    }
+  }
+  return text;
+}
+
+class FakePlatform::FakeTimer : public Timer {
+ public:
+  explicit FakeTimer(FakePlatform& platform) : platform_(platform) {}
+
+  void setEnabled(bool enabled) override {
+    platform_.timerEnabled = enabled;
+    platform_.log(enabled ? "timer on" : "timer off");
+  }
+
+ private:
+  FakePlatform& platform_;
+};
+
+class FakePlatform::File : public InputFile {
+ public:
+  File(FakePlatform& platform, std::string contents)
+      : platform_(platform), contents_(std::move(contents)) {
+    ++platform_.openFiles_;
+  }
+  ~File() override {
+    --platform_.openFiles_;
+    platform_.log("release");
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::size_t read(std::span<char> buffer) override {
+    Event& event = platform_.log("read");
+    event.asked = buffer.size();
+    const std::optional<ReadFailure>& failure = platform_.readFailure;
+    if (failure && position_ == failure->offset) {
+      event.raised = true;
+      throw PlatformFailure(failure->number, "reading", 0);
+    }
+    std::size_t count = std::min(buffer.size(), contents_.size() - position_);
+    if (platform_.pieceSize != 0) count = std::min(count, platform_.pieceSize);
+    // Pieces never cross the failing offset, so the failure comes exactly when the reader asks
+    // for the byte there.
+    if (failure && position_ < failure->offset) {
+      count = std::min(count, failure->offset - position_);
+    }
+    std::copy_n(contents_.data() + position_, count, buffer.data());
+    event.bytes.assign(contents_, position_, count);
+    position_ += count;
+    platform_.bytesRead += count;
+    return count;
+  }
+
+  void close() override {
+    Event& event = platform_.log("close");
+    if (platform_.closeFailure) {
+      event.raised = true;
+      throw PlatformFailure(*platform_.closeFailure, "closing", 0);
+    }
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::string contents_;
+  std::size_t position_ = 0;
+};
+
+Event& FakePlatform::log(std::string call, std::u16string name) {
+  Event& event = events.emplace_back();
+  event.call = std::move(call);
+  event.name = std::move(name);
+  return event;
+}
+
+std::vector<std::string> FakePlatform::effects() const {
+  static const std::set<std::string> kSeen = {"box",      "start",     "delete",
+                                              "timer on", "timer off", "end"};
+  std::vector<std::string> calls;
+  for (const Event& event : events) {
+    if (kSeen.contains(event.call)) calls.push_back(event.call);
+  }
+  return calls;
+}
+
+void FakePlatform::tick() {
+  if (timerEnabled) timerTick_();
+}
+
+void FakePlatform::showMessageBox(const std::u16string& text, const std::u16string& title,
+                                  BoxStyle style) {
+  log("box");
+  boxes.push_back({text, title, style});
+  if (whileBoxOpen) whileBoxOpen();
+}
+
+void FakePlatform::startProcess(const std::u16string& commandLine, ShowState showState) {
+  Event& event = log("start");
+  if (startFailure) {
+    event.raised = true;
+    throw PlatformFailure(*startFailure, "starting a program", 0);
+  }
+  started.push_back({commandLine, showState});
+}
+
+bool FakePlatform::ordinaryFileExists(const std::u16string& name) {
+  Event& event = log("exists", name);
+  if (existsFailure) {
+    event.raised = true;
+    throw PlatformFailure(*existsFailure, "looking for a file", 0);
+  }
+  return files.contains(name);
+}
+
+std::unique_ptr<InputFile> FakePlatform::openForReading(const std::u16string& name) {
+  Event& event = log("open", name);
+  const auto failure = openFailures.find(name);
+  const auto file = files.find(name);
+  if (failure != openFailures.end() || file == files.end()) {
+    event.raised = true;
+    throw PlatformFailure(failure != openFailures.end() ? failure->second
+                                                        : FailureNumber::FileNotFound,
+                          "opening a file", 0);
+  }
+  return std::make_unique<File>(*this, file->second);
+}
+
+void FakePlatform::deleteFile(const std::u16string& name) {
+  Event& event = log("delete", name);
+  if (deleteFailure || !files.contains(name)) {
+    event.raised = true;
+    throw PlatformFailure(deleteFailure.value_or(FailureNumber::FileNotFound), "deleting a file",
+                          0);
+  }
+  files.erase(name);
+  deleted.push_back(name);
+}
+
+std::unique_ptr<Timer> FakePlatform::createTimer(std::chrono::milliseconds interval,
+                                                 std::function<void()> onTick) {
+  log("timer");
+  timerInterval = interval;
+  timerTick_ = std::move(onTick);
+  return std::make_unique<FakeTimer>(*this);
+}
+
+}  // namespace quibex::fake

@@ -1,31 +1,47 @@
-// A platform for the core's tests: scripted answers, recorded effects, failures on demand.
+// A platform for the core's tests and fuzz targets: scripted answers, failures on demand, and a
+// log of every call the program made, in order.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "expected_texts.h"
 #include "platform/platform.h"
 
-namespace quibex::testing {
+namespace quibex::fake {
+
+// The code pages the fake decodes in. The list reader takes a shorter way through the list when
+// every ASCII byte decodes to itself, so they keep or break ASCII each in its own way.
+enum class CodePage {
+  // A multi-byte character set: shows whether an item cut by a block boundary is decoded whole.
+  Utf8,
+  // Every byte to the code unit of the same value, so that the bytes of every item stay
+  // visible in its text, NUL and invalid bytes included.
+  Latin1,
+  // Latin1, but the backslash becomes a yen sign, as in Shift_JIS on glibc: ASCII is not kept.
+  YenForBackslash,
+  // ASCII kept, every other byte invalid: different bytes decode to the same text.
+  AsciiOnly,
+};
+
+std::u16string decodeIn(CodePage codePage, std::string_view bytes);
+
+// Strict UTF-8, as a UTF-8 locale decodes it: the shortest form only, no surrogates, nothing past
+// U+10FFFF; each byte that does not begin a valid sequence becomes U+FFFD on its own. valid
+// tells whether every byte was part of a valid sequence.
+std::u16string decodeUtf8(std::string_view bytes, bool& valid);
 
 // endProgram and runEventLoop unwind to the test with this, since the test must go on after the
 // program has "ended".
 struct ProgramEnded {};
-
-struct ShownBox {
-  std::u16string text;
-  std::u16string title;
-  BoxStyle style;
-
-  bool operator==(const ShownBox&) const = default;
-};
 
 struct StartedProcess {
   std::u16string commandLine;
@@ -34,133 +50,103 @@ struct StartedProcess {
   bool operator==(const StartedProcess&) const = default;
 };
 
+// A read fails when it asks for the byte at this offset (at the list's size: the read that
+// would find its end); reads before it never hand over bytes past it.
+struct ReadFailure {
+  std::size_t offset;
+  FailureNumber number;
+};
+
+// One call the program made.
+struct Event {
+  // "command line", "box", "start", "exists", "open", "read", "close", "release" (the open file
+  // given back), "decode", "delete", "timer", "timer on", "timer off", "event loop", "end".
+  std::string call;
+  // open, delete: the file's name.
+  std::u16string name;
+  // read: the bytes handed back; decode: the bytes handed over.
+  std::string bytes;
+  // read: the room in the buffer.
+  std::size_t asked = 0;
+  // The call raised a failure.
+  bool raised = false;
+};
+
 class FakePlatform : public Platform {
  public:
   // What the system answers.
   std::u16string arguments;
-  std::map<std::u16string, std::string> files;  // ordinary files and their bytes
-  std::set<std::u16string> directories;         // entries that are not ordinary files
+  // The ordinary files and their bytes; opening or deleting any other name raises 53.
+  std::map<std::u16string, std::string> files;
+  CodePage codePage = CodePage::Utf8;
+  std::size_t pieceSize = 0;  // most bytes one read hands back; 0: as many as asked for
+  std::function<void()> whileBoxOpen;
+
+  // The failures the operations raise.
   std::optional<FailureNumber> startFailure;
   std::optional<FailureNumber> existsFailure;
   std::map<std::u16string, FailureNumber> openFailures;
-  std::optional<FailureNumber> readFailure;  // raised by the first read
+  std::optional<ReadFailure> readFailure;
   std::optional<FailureNumber> closeFailure;
   std::optional<FailureNumber> deleteFailure;
-  std::size_t readChunk = 1 << 20;  // most bytes one read hands back
-  std::function<void()> whileBoxOpen;
 
-  // What the program did, in order.
-  std::vector<ShownBox> boxes;
+  // What the program did.
+  std::vector<Event> events;
+  std::vector<expected::ShownBox> boxes;
   std::vector<StartedProcess> started;
   std::vector<std::u16string> deleted;
-  std::vector<std::string> events;  // "box", "start", "delete", "timer on", "timer off", "end"
   std::size_t bytesRead = 0;
-  bool fileOpen = false;
 
-  std::u16string commandLineArguments() override { return arguments; }
+  // The calls in the log that the user or the system sees, in order: "box", "start", "delete",
+  // "timer on", "timer off", "end".
+  std::vector<std::string> effects() const;
 
-  void showMessageBox(const std::u16string& text, const std::u16string& title,
-                      BoxStyle style) override {
-    events.push_back("box");
-    boxes.push_back({text, title, style});
-    if (whileBoxOpen) whileBoxOpen();
-  }
-
-  void startProcess(const std::u16string& commandLine, ShowState showState) override {
-    events.push_back("start");
-    if (startFailure) throw PlatformFailure(*startFailure, "starting a program", 0);
-    started.push_back({commandLine, showState});
-  }
-
-  bool ordinaryFileExists(const std::u16string& name) override {
-    if (existsFailure) throw PlatformFailure(*existsFailure, "looking for a file", 0);
-    return files.contains(name);
-  }
-
-  std::unique_ptr<InputFile> openForReading(const std::u16string& name) override {
-    if (const auto failure = openFailures.find(name); failure != openFailures.end()) {
-      throw PlatformFailure(failure->second, "opening a file", 0);
-    }
-    const auto file = files.find(name);
-    if (file == files.end()) throw PlatformFailure(FailureNumber::FileNotFound, "opening", 0);
-    return std::make_unique<File>(*this, file->second);
-  }
-
-  // UTF-8 stands in for the code page: a multi-byte character set shows whether an item cut by
-  // a block boundary is decoded whole.
-  std::u16string decodeCodePage(std::string_view bytes) override;
-
-  void deleteFile(const std::u16string& name) override {
-    events.push_back("delete");
-    if (deleteFailure) throw PlatformFailure(*deleteFailure, "deleting a file", 0);
-    if (files.erase(name) == 0) throw PlatformFailure(FailureNumber::FileNotFound, "deleting", 0);
-    deleted.push_back(name);
-  }
-
-  std::unique_ptr<Timer> createTimer(std::chrono::milliseconds interval,
-                                     std::function<void()> onTick) override {
-    timerInterval = interval;
-    timerTick = std::move(onTick);
-    return std::make_unique<FakeTimer>(*this);
-  }
-
-  [[noreturn]] void runEventLoop() override { throw ProgramEnded{}; }
-
-  [[noreturn]] void endProgram() override {
-    events.push_back("end");
-    throw ProgramEnded{};
-  }
+  // True while a file the program opened has not been given back.
+  bool fileOpen() const { return openFiles_ != 0; }
 
   // The timer as the program set it up; tick() raises one tick as the event loop would.
   std::chrono::milliseconds timerInterval{0};
   bool timerEnabled = false;
-  void tick() {
-    if (timerEnabled) timerTick();
+  void tick();
+
+  std::u16string commandLineArguments() override {
+    log("command line");
+    return arguments;
   }
 
+  std::u16string decodeCodePage(std::string_view bytes) override {
+    log("decode").bytes = bytes;
+    return decodeIn(codePage, bytes);
+  }
+
+  [[noreturn]] void runEventLoop() override {
+    log("event loop");
+    throw ProgramEnded{};
+  }
+
+  [[noreturn]] void endProgram() override {
+    log("end");
+    throw ProgramEnded{};
+  }
+
+  void showMessageBox(const std::u16string& text, const std::u16string& title,
+                      BoxStyle style) override;
+  void startProcess(const std::u16string& commandLine, ShowState showState) override;
+  bool ordinaryFileExists(const std::u16string& name) override;
+  std::unique_ptr<InputFile> openForReading(const std::u16string& name) override;
+  void deleteFile(const std::u16string& name) override;
+  std::unique_ptr<Timer> createTimer(std::chrono::milliseconds interval,
+                                     std::function<void()> onTick) override;
+
  private:
-  class FakeTimer : public Timer {
-   public:
-    explicit FakeTimer(FakePlatform& platform) : platform_(platform) {}
-    void setEnabled(bool enabled) override {
-      platform_.timerEnabled = enabled;
-      platform_.events.push_back(enabled ? "timer on" : "timer off");
-    }
+  class File;
+  class FakeTimer;
 
-   private:
-    FakePlatform& platform_;
-  };
+  // Logs a call; the event it returns may be filled in until the next call is logged.
+  Event& log(std::string call, std::u16string name = {});
 
-  class File : public InputFile {
-   public:
-    File(FakePlatform& platform, std::string contents)
-        : platform_(platform), contents_(std::move(contents)) {
-      platform_.fileOpen = true;
-    }
-    ~File() override { platform_.fileOpen = false; }
-
-    std::size_t read(std::span<char> buffer) override {
-      if (platform_.readFailure) throw PlatformFailure(*platform_.readFailure, "reading", 0);
-      const std::size_t count =
-          std::min({buffer.size(), platform_.readChunk, contents_.size() - position_});
-      std::memcpy(buffer.data(), contents_.data() + position_, count);
-      position_ += count;
-      platform_.bytesRead += count;
-      return count;
-    }
-
-    void close() override {
-      platform_.fileOpen = false;
-      if (platform_.closeFailure) throw PlatformFailure(*platform_.closeFailure, "closing", 0);
-    }
-
-   private:
-    FakePlatform& platform_;
-    std::string contents_;
-    std::size_t position_ = 0;
-  };
-
-  std::function<void()> timerTick;
+  int openFiles_ = 0;
+  std::function<void()> timerTick_;
 };
 
-}  // namespace quibex::testing
+}  // namespace quibex::fake

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "list_checker/visible_text.h"
+#include "version_list/list_reader.h"
 
 namespace quibex {
 
@@ -89,6 +90,11 @@ std::vector<ListWarning> findListWarnings(const ListRecords& list,
     } else if (record.version->text.empty()) {
       warnings.push_back({record.version->facts.line,
                           u"the version of " + shown + u" is empty: quibex shows no box for it"});
+    } else if (record.version->text.size() > ListReader::kLongestVersion) {
+      warnings.push_back({record.version->facts.line,
+                          u"the version of " + shown + u" is longer than " +
+                              decimal(ListReader::kLongestVersion) +
+                              u" characters: quibex shows the error box with code 6 for it"});
     }
   }
   for (const ListItem* item : items) warnAboutItem(*item, codePage, warnings);

@@ -7,6 +7,7 @@ namespace quibex {
 
 const char* failureMeaning(int number) {
   switch (static_cast<FailureNumber>(number)) {
+    case FailureNumber::Overflow: return "overflow";
     case FailureNumber::OutOfMemory: return "out of memory";
     case FailureNumber::InternalError: return "internal error";
     case FailureNumber::FileNotFound: return "file not found";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 
 namespace quibex {
@@ -9,6 +10,7 @@ namespace quibex {
 // The program's own failure numbers. 53 and 70 are the two the program reacts to; every other
 // number is only shown to the user. Keep this table and the README's in step.
 enum class FailureNumber : int {
+  Overflow = 6,
   OutOfMemory = 7,
   InternalError = 51,
   FileNotFound = 53,
@@ -39,5 +41,16 @@ class PlatformFailure : public std::exception {
   long systemCode_;
   std::string description_;
 };
+
+// Runs work and turns a failed allocation in it into failure 7, so that running out of memory is
+// reported with its number like any other failure of the operation.
+template <typename Work>
+decltype(auto) withOutOfMemoryFailure(const char* operation, Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    throw PlatformFailure(FailureNumber::OutOfMemory, operation, 0);
+  }
+}
 
 }  // namespace quibex

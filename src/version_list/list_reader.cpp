@@ -1,7 +1,7 @@
 // The version list reader: item rules on top of the platform's block reads.
 #include "version_list/list_reader.h"
 
-#include <new>
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +16,8 @@ namespace {
 // One block is enough for any list whose first record names the application.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+constexpr const char* kReading = "reading the version list";
+
 // Every ASCII byte, decoded in one piece by the platform to learn whether the code page
 // keeps ASCII. Code pages decode character by character without state, and no ASCII byte starts
 // a longer character in one, so when this decodes to itself every all-ASCII item does too.
@@ -26,8 +28,18 @@ std::string asciiProbe() {
   return bytes;
 }
 
+// Every character of a code page takes at most this many bytes (UTF-8, GB18030).
+constexpr std::size_t kLongestCharacter = 4;
+
+// What an item may hold when it is read whole, as the records of a list are listed.
+constexpr std::size_t kWholeItem = static_cast<std::size_t>(-1);
+
 [[noreturn]] void raiseInputPastEnd() {
-  throw PlatformFailure(FailureNumber::InputPastEndOfFile, "reading the version list", 0);
+  throw PlatformFailure(FailureNumber::InputPastEndOfFile, kReading, 0);
+}
+
+[[noreturn]] void raiseVersionTooLong() {
+  throw PlatformFailure(FailureNumber::Overflow, kReading, 0);
 }
 
 }  // namespace
@@ -68,35 +80,37 @@ inline void ListReader::skipBlanks(bool alsoLineEnds) {
   }
 }
 
-inline std::string_view ListReader::collectItem() {
+inline ListReader::Item ListReader::collectItem(std::size_t room) {
   skipBlanks(!afterComma_);
   if (!dataLeft()) raiseInputPastEnd();
-  bool stopped = false;
   if (*next_ == '"') {
     ++next_;
-    const std::string_view value = collectUntil(true, stopped);
-    if (stopped) ++next_;
-    return value;
+    const Item item = collectUntil(true, room);
+    if (item.stopped) ++next_;
+    return item;
   }
-  const std::string_view value = collectUntil(false, stopped);
-  std::size_t kept = value.size();
-  while (kept != 0 && value[kept - 1] == ' ') --kept;
-  return value.substr(0, kept);
+  Item item = collectUntil(false, room);
+  std::size_t kept = item.bytes.size();
+  while (kept != 0 && item.bytes[kept - 1] == ' ') --kept;
+  item.bytes = item.bytes.substr(0, kept);
+  return item;
 }
 
-inline std::string_view ListReader::collectUntil(bool quoted, bool& stopped) {
+inline ListReader::Item ListReader::collectUntil(bool quoted, std::size_t room) {
   const char* begin = next_;
   next_ = quoted ? findQuotationMark(begin, end_) : findUnquotedItemEnd(begin, end_);
-  if (next_ == end_) return collectCutItem(begin, quoted, stopped);
-  stopped = true;
-  return std::string_view(begin, static_cast<std::size_t>(next_ - begin));
+  if (next_ == end_) return collectCutItem(begin, quoted, room);
+  return Item{std::string_view(begin, static_cast<std::size_t>(next_ - begin)), true, true};
 }
 
-inline bool ListReader::decodesTo(std::string_view bytes, const std::u16string& text) {
-  if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && isAscii(bytes)) {
-    return sameUnits(bytes, text);
+// No character of a code page is longer than kLongestCharacter bytes, and each yields at least
+// one code unit, so bytes longer than that many times the text never decode to it.
+inline bool ListReader::decodesTo(const Item& item, const std::u16string& text) {
+  if (!item.whole || item.bytes.size() > kLongestCharacter * text.size()) return false;
+  if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && isAscii(item.bytes)) {
+    return sameUnits(item.bytes, text);
   }
-  return platform_.decodeCodePage(bytes) == text;
+  return platform_.decodeCodePage(item.bytes) == text;
 }
 
 inline void ListReader::consumeItemEnd() {
@@ -121,16 +135,14 @@ bool ListReader::atEnd() {
 }
 
 void ListReader::readPair(std::u16string& identifier, std::u16string& version) {
-  try {
+  withOutOfMemoryFailure(kReading, [&] {
     identifier = readItem();
     version = readItem();
-  } catch (const std::bad_alloc&) {
-    throw PlatformFailure(FailureNumber::OutOfMemory, "reading the version list", 0);
-  }
+  });
 }
 
 bool ListReader::findVersion(const std::u16string& appId, std::u16string& version) {
-  try {
+  return withOutOfMemoryFailure(kReading, [&] {
     learnAsciiDecoding();
     while (!atEnd()) {
       if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && !afterComma_) {
@@ -138,19 +150,20 @@ bool ListReader::findVersion(const std::u16string& appId, std::u16string& versio
             std::string_view(next_, static_cast<std::size_t>(end_ - next_)), appId);
         if (atEnd()) break;
       }
-      const bool found = decodesTo(collectItem(), appId);
+      // An identifier too long to be appId, and the version of another application, are
+      // passed over without being gathered, so that the memory the lookup takes does not
+      // depend on what the list holds.
+      const bool found = decodesTo(collectItem(kLongestCharacter * appId.size()), appId);
       consumeItemEnd();
       if (found) {
-        version = readItem();
+        version = readVersion();
         return true;
       }
-      collectItem();
+      collectItem(0);
       consumeItemEnd();
     }
     return false;
-  } catch (const std::bad_alloc&) {
-    throw PlatformFailure(FailureNumber::OutOfMemory, "reading the version list", 0);
-  }
+  });
 }
 
 void ListReader::close() {
@@ -161,28 +174,26 @@ void ListReader::close() {
 
 std::u16string ListReader::readItem() {
   if (observed_) return readObservedItem();
-  std::u16string text = platform_.decodeCodePage(collectItem());
+  std::u16string text = platform_.decodeCodePage(collectItem(kWholeItem).bytes);
   consumeItemEnd();
   return text;
 }
 
 // readItem's steps with the places between them noted. Blanks are skipped first, as collectItem
 // does, to see where the item starts; collectItem then finds none left to skip. How many bytes
-// the item's text took, beside its value, tells whether blanks were trimmed from it or, quoted,
-// whether its closing mark came.
+// an unquoted item's text took, beside its value, tells whether blanks were trimmed from it.
 std::u16string ListReader::readObservedItem() {
   skipBlanks(!afterComma_);
   ItemFacts facts;
   const std::size_t textBegin = observedSize();
   facts.quoted = dataLeft() && *next_ == '"';
-  const std::string_view value = collectItem();
+  const Item item = collectItem(kWholeItem);
   const std::size_t textEnd = observedSize();
-  std::u16string text = platform_.decodeCodePage(value);
-  const std::size_t written = textEnd - textBegin;
+  std::u16string text = platform_.decodeCodePage(item.bytes);
   if (facts.quoted) {
-    facts.unterminated = written == value.size() + 1;
+    facts.unterminated = !item.stopped;
   } else {
-    facts.blanksTrimmed = written > value.size();
+    facts.blanksTrimmed = textEnd - textBegin > item.bytes.size();
   }
   consumeItemEnd();
   observed_->take(std::string_view(observedFrom_, next_));
@@ -191,19 +202,40 @@ std::u16string ListReader::readObservedItem() {
   return text;
 }
 
-std::string_view ListReader::collectCutItem(const char* begin, bool quoted, bool& stopped) {
-  item_.assign(begin, end_);
+std::u16string ListReader::readVersion() {
+  const Item item = collectItem(kLongestCharacter * kLongestVersion);
+  if (!item.whole) raiseVersionTooLong();
+  std::u16string version = platform_.decodeCodePage(item.bytes);
+  if (version.size() > kLongestVersion) raiseVersionTooLong();
+  consumeItemEnd();
+  return version;
+}
+
+ListReader::Item ListReader::collectCutItem(const char* begin, bool quoted, std::size_t room) {
+  item_.clear();
+  bool whole = true;
+  keepPart(begin, end_, quoted, room, whole);
   while (fillBuffer()) {
     const char* stop = quoted ? findQuotationMark(next_, end_) : findUnquotedItemEnd(next_, end_);
-    item_.append(next_, stop);
+    keepPart(next_, stop, quoted, room, whole);
     next_ = stop;
-    if (stop != end_) {
-      stopped = true;
-      return item_;
-    }
+    if (stop != end_) return Item{item_, whole, true};
   }
-  stopped = false;
-  return item_;
+  return Item{item_, whole, false};
+}
+
+// Past room, bytes are only looked at: an unquoted item whose dropped bytes are all blanks is
+// still whole, since its trailing blanks are not part of it.
+void ListReader::keepPart(const char* from, const char* to, bool quoted, std::size_t room,
+                          bool& whole) {
+  const std::size_t fits =
+      std::min(static_cast<std::size_t>(to - from), room - std::min(room, item_.size()));
+  item_.append(from, fits);
+  from += fits;
+  if (whole && from != to &&
+      (quoted || std::find_if(from, to, [](char c) { return c != ' '; }) != to)) {
+    whole = false;
+  }
 }
 
 void ListReader::learnAsciiDecoding() {

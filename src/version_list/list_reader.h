@@ -24,6 +24,10 @@ namespace quibex {
 // line. Empty lines hold no items, but an item right after a comma may be empty.
 class ListReader {
  public:
+  // The longest version that the lookup takes: far beyond any real version string, and short
+  // enough for a box.
+  static constexpr std::size_t kLongestVersion = 1024;
+
   explicit ListReader(Platform& platform);
 
   // Opens the list for reading from its beginning. Raises the platform's open failures.
@@ -38,7 +42,8 @@ class ListReader {
   // Reads pairs, as readPair does, up to the first whose identifier is appId, and puts its
   // version in version; false, with version untouched, when the list ends first. The same as
   // atEnd and readPair in a loop, but a long list is mostly records of other applications, and
-  // this spares turning each of them into text.
+  // this spares turning each of them into text, and keeps none of them in memory. Raises 6
+  // when appId's version is longer than kLongestVersion code units.
   bool findVersion(const std::u16string& appId, std::u16string& version);
 
   // Closes the list.
@@ -49,22 +54,34 @@ class ListReader {
   void observe(ItemObserver& observer);
 
  private:
+  // An item's value as collected. The view is good until the buffer is filled again, so it is
+  // used before the item's end is consumed.
+  struct Item {
+    std::string_view bytes;
+    // False when the item ran past the room it was given: then bytes hold only its beginning.
+    bool whole;
+    // False when the end of the file came before the byte that stops the item.
+    bool stopped;
+  };
+
   std::u16string readItem();
   std::u16string readObservedItem();
   // How many bytes of the observed stretch the reader has consumed.
   std::size_t observedSize() const {
     return observed_->size() + static_cast<std::size_t>(next_ - observedFrom_);
   }
-  // The next item's value, up to but not including what closes it. The view is good until the
-  // buffer is filled again, so it is used before the item's end is consumed.
-  std::string_view collectItem();
+  std::u16string readVersion();
+  // The next item's value, up to but not including what closes it. An item that runs past the
+  // block it starts in is gathered over blocks up to room bytes, and only scanned beyond.
+  Item collectItem(std::size_t room);
   // The bytes up to (not including) the first byte that stops the item, taken in place when
-  // they lie in one block; stopped is false when the end of the file is reached first.
-  std::string_view collectUntil(bool quoted, bool& stopped);
+  // they lie in one block.
+  Item collectUntil(bool quoted, std::size_t room);
   // The same for an item that runs past the block it starts in, from begin on: it is gathered
-  // in item_ over as many blocks as it spans.
-  std::string_view collectCutItem(const char* begin, bool quoted, bool& stopped);
-  bool decodesTo(std::string_view bytes, const std::u16string& text);
+  // in item_ over as many blocks as it spans, as far as room allows.
+  Item collectCutItem(const char* begin, bool quoted, std::size_t room);
+  void keepPart(const char* from, const char* to, bool quoted, std::size_t room, bool& whole);
+  bool decodesTo(const Item& item, const std::u16string& text);
   void learnAsciiDecoding();
   void skipBlanks(bool alsoLineEnds);
   void consumeItemEnd();
@@ -81,7 +98,7 @@ class ListReader {
   // Whether the item before ended with a comma: then a line end right away closes an empty
   // item, where otherwise it is an empty line and skipped.
   bool afterComma_ = false;
-  // Holds an item that a block boundary cuts.
+  // Holds an item, or its beginning, that a block boundary cuts.
   std::string item_;
   // Whether each ASCII byte decodes to the code unit of the same value; learnt from the
   // platform at the first lookup.

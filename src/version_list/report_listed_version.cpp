@@ -1,6 +1,7 @@
 // The listed-version report and its message texts.
 #include "version_list/report_listed_version.h"
 
+#include "text_util/visible_controls.h"
 #include "version_list/list_file_name.h"
 #include "version_list/list_reader.h"
 
@@ -63,8 +64,11 @@ void ReportListedVersion(Platform& platform, const std::u16string& appId,
   } catch (const PlatformFailure&) {
   }
 
+  // The version comes from the network: shown with its control characters made visible, it
+  // stays on its line, and the box always ends with the real download page.
   if (!listedVersion.empty() && listedVersion != appVer) {
-    platform.showMessageBox(kNewVersionBefore + listedVersion + kNewVersionAfter + kLineEnd +
+    platform.showMessageBox(kNewVersionBefore + withVisibleControls(listedVersion) +
+                                kNewVersionAfter + kLineEnd +
                                 kDownloadSite + kLineEnd + kDownloadPage,
                             u"information", BoxStyle::Information);
   }

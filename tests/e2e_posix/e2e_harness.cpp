@@ -41,16 +41,17 @@ fs::path freshRoot() {
 
 std::string utf8(const std::u16string& text) { return toUtf8(text); }
 
-Box usageBox() { return {"help", false, utf8(testing::kUsageText)}; }
-Box invalidArgumentsBox() { return {"critical", true, utf8(testing::kInvalidArgumentsText)}; }
-Box cannotReachBox() { return {"information", false, utf8(testing::kCannotReachText)}; }
-
-Box newVersionBox(const std::u16string& version) {
-  return {"information", false, utf8(testing::newVersionText(version))};
+// A box as the terminal shows it.
+Box drawn(const expected::ShownBox& box) {
+  return {utf8(box.title), box.style == BoxStyle::Critical, utf8(box.text)};
 }
 
+Box usageBox() { return drawn(expected::kUsageBox); }
+Box invalidArgumentsBox() { return drawn(expected::kInvalidArgumentsBox); }
+Box cannotReachBox() { return drawn(expected::kCannotReachBox); }
+Box newVersionBox(const std::u16string& version) { return drawn(expected::newVersionBox(version)); }
 Box otherFailureBox(const std::u16string& number) {
-  return {"error", true, utf8(testing::otherFailureText(number))};
+  return drawn(expected::otherFailureBox(number));
 }
 
 std::vector<Box> runToEnd(Scratch& scratch, const std::vector<std::string>& arguments) {

@@ -5,7 +5,7 @@
 namespace quibex::wine {
 namespace {
 
-using quibex::testing::newVersionText;
+using quibex::expected::newVersionText;
 
 struct StartCase {
   const char* name;
@@ -40,9 +40,9 @@ TEST_P(StartBoxes, ShowTheBoxAndEndAfterOk) {
   provideDownloader();
   BoxProbe& probe = startCommandLine(quotedQuibex() + GetParam().afterProgram);
   if (GetParam().help) {
-    expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
+    expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
   } else {
-    expectBoxThenEnd(probe, "critical", quibex::testing::kInvalidArgumentsText);
+    expectBoxThenEnd(probe, "critical", quibex::expected::kInvalidArgumentsText);
   }
   EXPECT_FALSE(std::filesystem::exists(file("downloader.record")));
 }
@@ -59,13 +59,13 @@ TEST_F(WineTest, QuotedProgramPathWithBlankIsTheName) {
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(programs().quibex, copy);
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(copy) + u"\" help");
-  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
+  expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
 }
 
 // An unquoted program path ends at the first blank.
 TEST_F(WineTest, UnquotedProgramPathEndsAtTheBlank) {
   BoxProbe& probe = startCommandLine(windowsPath(programs().quibex) + u" h");
-  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
+  expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
 }
 
 // Blanks around and between the fields change nothing, and a third field is ignored: the list's

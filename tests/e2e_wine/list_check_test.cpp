@@ -5,7 +5,7 @@
 namespace quibex::wine {
 namespace {
 
-using quibex::testing::newVersionText;
+using quibex::expected::newVersionText;
 
 // The list is already deleted while the new-version box is open.
 TEST_F(WineTest, NewVersionBoxAfterTheListIsDeleted) {
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SilentOutcomes, ::testing::ValuesIn(kSilentCases
 TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
   provideDownloader("APP1,2.0\r\n", 120s);
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  expectBoxThenEnd(probe, "information", quibex::testing::kCannotReachText);
+  expectBoxThenEnd(probe, "information", quibex::expected::kCannotReachText);
   EXPECT_EQ(readFile(file("kez.csv")), "APP1,2.0\r\n");
 }
 
@@ -67,7 +67,7 @@ TEST_F(WineTest, ListHeldWithoutSharingIsCannotReachAndStays) {
 TEST_F(WineTest, TruncatedRecordIsOtherFailureAndTheListStays) {
   provideDownloader("APP0,0.9\r\nAPP1");
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  expectBoxThenEnd(probe, "error", quibex::testing::otherFailureText(u"62"));
+  expectBoxThenEnd(probe, "error", quibex::expected::otherFailureText(u"62"));
   EXPECT_EQ(readFile(file("kez.csv")), "APP0,0.9\r\nAPP1");
 }
 

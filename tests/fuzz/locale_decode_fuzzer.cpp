@@ -1,6 +1,7 @@
 // Fuzz target for the POSIX layer's character set conversion in a UTF-8 locale: arbitrary bytes
 // decoded as the list's items are, and arbitrary UTF-16 encoded as names and arguments are,
-// held against a strict UTF-8 model.
+// held against the strict UTF-8 of the fake platform, which decodes every invalid byte to
+// U+FFFD on its own as the list's reader relies on.
 //
 // Input layout: byte 0 even: the rest is bytes to decode; odd: the rest is UTF-16 code units,
 // two bytes each, little-endian, to encode.
@@ -9,10 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "fake_platform.h"
 #include "platform/posix/text_encoding.h"
 
 namespace {
@@ -24,59 +25,6 @@ void expect(bool condition, const char* what) {
 }
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
-
-// Strict UTF-8, one character at a time: the shortest form only, no surrogates, nothing past
-// U+10FFFF. Invalid or cut-off sequences give nullopt and a length of 1, so that a caller that
-// replaces them goes on with the next byte.
-std::optional<char32_t> decodeOne(std::string_view bytes, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  length = 1;
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead;
-  std::size_t count = 0;
-  char32_t c = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    count = 2, c = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    count = 3, c = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    count = 4, c = lead & 0x07, smallest = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() < count) return std::nullopt;
-  for (std::size_t i = 1; i < count; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    c = c << 6 | (byte(i) & 0x3F);
-  }
-  if (c < smallest || c > 0x10FFFF || isSurrogate(c)) return std::nullopt;
-  length = count;
-  return c;
-}
-
-void appendUtf16(std::u16string& text, char32_t c) {
-  if (c < 0x10000) {
-    text.push_back(static_cast<char16_t>(c));
-  } else {
-    text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-    text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-  }
-}
-
-// The decoding the list's reader relies on: every invalid byte becomes U+FFFD on its own.
-std::u16string modelDecode(std::string_view bytes, bool& valid) {
-  std::u16string text;
-  valid = true;
-  while (!bytes.empty()) {
-    std::size_t length = 0;
-    const std::optional<char32_t> c = decodeOne(bytes, length);
-    if (!c) valid = false;
-    appendUtf16(text, c.value_or(U'\uFFFD'));
-    bytes.remove_prefix(length);
-  }
-  return text;
-}
 
 bool holdsLoneSurrogate(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -126,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     const std::u16string decoded = encoding().decode(rest);
     bool valid = false;
-    const std::u16string expected = modelDecode(rest, valid);
+    const std::u16string expected = quibex::fake::decodeUtf8(rest, valid);
     expect(decoded.size() <= rest.size(), "more code units than bytes");
     expect(!holdsLoneSurrogate(decoded), "decoding made a lone surrogate");
     expect(decoded == expected, "decoding differs from the strict UTF-8 model");
@@ -144,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string encoded = encoding().encode(text);
   bool valid = false;
-  const std::u16string back = modelDecode(encoded, valid);
+  const std::u16string back = quibex::fake::decodeUtf8(encoded, valid);
   expect(valid, "encoding made invalid UTF-8");
   expect(back == withLoneSurrogatesAsQuestionMarks(text), "encoding lost or changed a character");
   if (!holdsLoneSurrogate(text)) {

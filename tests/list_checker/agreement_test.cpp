@@ -37,6 +37,7 @@ const AgreementCase kAgreementCases[] = {
     {"invalid_bytes", "app\xFF,2.0\r\napp,3.0\r\n", "app", "1.0"},
     {"lone_line_ends", "a,1\nb,2\rapp,2.5\n", "app", "1.0"},
     {"empty_list", "", "app", "1.0"},
+    {"version_too_long", "app," + std::string(1025, '7') + "\r\n", "app", "1.0"},
 };
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};

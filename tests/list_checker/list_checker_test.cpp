@@ -56,6 +56,8 @@ const std::string kClean = "Editor,3.2.1\r\nViewer,1.0\r\n\"Report, Pro\",2.0.0\
 // 表 and ソ end in 0x5C in Shift-JIS, the backslash of ASCII.
 const std::string kShiftJis = "\x95\x5C,1.0\r\n\x83\x5C\x83\x74\x83\x67,2\r\n";
 
+const std::string kLongVersion(1025, '7');
+
 const ListCase kListCases[] = {
     {"clean", kClean, {},
      "line 1: [Editor] [3.2.1]\n"
@@ -129,6 +131,12 @@ const ListCase kListCases[] = {
      " 62 (input past end of file), and quibex shows the error box with code 62 for every"
      " application not listed before it\n"
      "2 records, 1 warning\n",
+     1},
+    {"version_too_long", "a," + kLongVersion + "\r\n", {},
+     "line 1: [a] [" + kLongVersion.substr(0, 60) + "\u2026]\n"
+     "kez.csv:1: warning: the version of [a] is longer than 1024 characters: quibex shows the"
+     " error box with code 6 for it\n"
+     "1 record, 1 warning\n",
      1},
     {"control_characters_shown", "a,1\x01\t\r\n", {},
      "line 1: [a] [1<U+0001><TAB>]\n"
@@ -223,7 +231,7 @@ TEST(UnreadableLists, AListHeldByAnotherProcessIsFailure70) {
   const Verdict verdict = verdictOf(run.output);
   ASSERT_EQ(verdict.boxes.size(), 1u);
   EXPECT_EQ(verdict.boxes[0].title, "information");
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(testing::kCannotReachText));
+  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::kCannotReachText));
   EXPECT_TRUE(verdict.told);
   EXPECT_FALSE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 2);
@@ -240,7 +248,7 @@ TEST(Verdicts, ShiftJisIdentifierMatchesInCp932) {
   ASSERT_EQ(verdict.boxes.size(), 1u);
   EXPECT_EQ(verdict.boxes[0].title, "information");
   EXPECT_FALSE(verdict.boxes[0].critical);
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(testing::newVersionText(u"1.0")));
+  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::newVersionText(u"1.0")));
   EXPECT_TRUE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(folder.read("kez.csv"), kShiftJis);

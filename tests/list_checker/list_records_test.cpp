@@ -53,9 +53,9 @@ const Expected kItems[] = {
 class ObservedReading : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ObservedReading, ReportsEveryItemWhereverTheBlocksEnd) {
-  testing::FakePlatform platform;
+  fake::FakePlatform platform;
   platform.files[u"kez.csv"] = kList;
-  platform.readChunk = GetParam();
+  platform.pieceSize = GetParam();
   const ListRecords list = readListRecords(platform);
 
   std::vector<const ListItem*> items;
@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(ReadSizes, ObservedReading, ::testing::Values(1, 2, 3, 
 
 // A quoted item that the file ends inside is unterminated; its closing mark never came.
 TEST(ObservedReadingEnds, AnUnterminatedQuotationMarkRunsToTheEnd) {
-  testing::FakePlatform platform;
+  fake::FakePlatform platform;
   platform.files[u"kez.csv"] = "a,\"1\r\nb";
-  platform.readChunk = 2;
+  platform.pieceSize = 2;
   const ListRecords list = readListRecords(platform);
   ASSERT_EQ(list.records.size(), 1u);
   ASSERT_TRUE(list.records[0].version);
@@ -104,9 +104,9 @@ TEST(ObservedReadingEnds, AnUnterminatedQuotationMarkRunsToTheEnd) {
 
 // A failure in the middle of the list stops the reading with that failure.
 TEST(ObservedReadingEnds, AReadFailureIsKept) {
-  testing::FakePlatform platform;
+  fake::FakePlatform platform;
   platform.files[u"kez.csv"] = "a,1\r\n";
-  platform.readFailure = FailureNumber::DeviceIoError;
+  platform.readFailure = fake::ReadFailure{0, FailureNumber::DeviceIoError};
   const ListRecords list = readListRecords(platform);
   EXPECT_TRUE(list.records.empty());
   ASSERT_TRUE(list.failure);

@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "expected_texts.h"
 #include "fake_platform.h"
 
 namespace quibex {
 namespace {
 
-using testing::FakePlatform;
-using testing::ProgramEnded;
-using testing::ShownBox;
-using testing::StartedProcess;
+using expected::kInvalidArgumentsBox;
+using expected::kUsageBox;
+using expected::ShownBox;
+using fake::FakePlatform;
+using fake::ProgramEnded;
+using fake::StartedProcess;
 
 const StartedProcess kDownloader{u"NAPLOX.exe kez.csv", ShowState::Minimized};
-const ShownBox kUsageBox{testing::kUsageText, u"help", BoxStyle::Information};
-const ShownBox kInvalidBox{testing::kInvalidArgumentsText, u"critical", BoxStyle::Critical};
 
 // Raises Form_Load as the platform does and tells whether the program ended in it.
 bool loadEnds(frmMain& form) {
@@ -27,77 +29,64 @@ bool loadEnds(frmMain& form) {
   }
 }
 
-struct EndingCase {
+// Form_Load with one command line: either it shows one box and ends without the downloader, or
+// it keeps the two fields and starts the downloader and the timer.
+struct LoadCase {
   const char* name;
   std::u16string arguments;
-  ShownBox box;
+  std::optional<ShownBox> box;  // the box before the end; none: the program goes on
+  std::u16string appId = {};
+  std::u16string appVer = {};
 };
 
-class FormLoadEnds : public ::testing::TestWithParam<EndingCase> {};
+class FormLoadTable : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(FormLoadEnds, ShowsTheBoxAndEndsWithoutTheDownloader) {
-  const EndingCase& c = GetParam();
+TEST_P(FormLoadTable, EndsAfterItsBoxOrStartsTheDownloaderAndTheTimer) {
+  const LoadCase& c = GetParam();
   FakePlatform platform;
   platform.arguments = c.arguments;
   frmMain form(platform);
-  EXPECT_TRUE(loadEnds(form));
-  EXPECT_EQ(platform.boxes, std::vector<ShownBox>{c.box});
-  EXPECT_TRUE(platform.started.empty());
-  EXPECT_FALSE(platform.timerEnabled);
-  EXPECT_EQ(platform.events.back(), "end");
+  const bool ended = loadEnds(form);
+  if (c.box) {
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(platform.boxes, std::vector<ShownBox>{*c.box});
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_FALSE(platform.timerEnabled);
+    EXPECT_EQ(platform.effects().back(), "end");
+  } else {
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(form.appId(), c.appId);
+    EXPECT_EQ(form.appVer(), c.appVer);
+    EXPECT_EQ(platform.started, std::vector<StartedProcess>{kDownloader});
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(platform.effects(), (std::vector<std::string>{"start", "timer on"}));
+    EXPECT_EQ(platform.timerInterval, std::chrono::milliseconds(5000));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormLoadEnds,
+    Cases, FormLoadTable,
     ::testing::Values(
-        EndingCase{"Help", u"help", kUsageBox},
-        EndingCase{"H", u"h", kUsageBox},
-        EndingCase{"QuestionMark", u"?", kUsageBox},
-        EndingCase{"HelpOtherCase", u"Help", kInvalidBox},
-        EndingCase{"HelpUpperCase", u"HELP", kInvalidBox},
-        EndingCase{"HelpTrailingBlank", u"help ", kInvalidBox},
-        EndingCase{"HelpLeadingBlank", u" h", kInvalidBox},
-        EndingCase{"DashH", u"-h", kInvalidBox},
-        EndingCase{"SlashQuestionMark", u"/?", kInvalidBox},
-        EndingCase{"Empty", u"", kInvalidBox},
-        EndingCase{"BlanksOnly", u"    ", kInvalidBox},
-        EndingCase{"OneWord", u"app", kInvalidBox},
-        EndingCase{"OneWordWithBlanks", u"  app  ", kInvalidBox},
-        EndingCase{"TabIsNoDelimiter", u"app\t1.0", kInvalidBox}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct StartCase {
-  const char* name;
-  std::u16string arguments;
-  std::u16string appId;
-  std::u16string appVer;
-};
-
-class FormLoadStarts : public ::testing::TestWithParam<StartCase> {};
-
-TEST_P(FormLoadStarts, KeepsTheFieldsStartsTheDownloaderAndTheTimer) {
-  const StartCase& c = GetParam();
-  FakePlatform platform;
-  platform.arguments = c.arguments;
-  frmMain form(platform);
-  EXPECT_FALSE(loadEnds(form));
-  EXPECT_EQ(form.appId(), c.appId);
-  EXPECT_EQ(form.appVer(), c.appVer);
-  EXPECT_EQ(platform.started, std::vector<StartedProcess>{kDownloader});
-  EXPECT_TRUE(platform.boxes.empty());
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"start", "timer on"}));
-  EXPECT_EQ(platform.timerInterval, std::chrono::milliseconds(5000));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FormLoadStarts,
-    ::testing::Values(
-        StartCase{"TwoWords", u"app 1.0", u"app", u"1.0"},
-        StartCase{"ExtraBlanks", u"   app    1.0   ", u"app", u"1.0"},
-        StartCase{"ThirdWordIgnored", u"app 1.0 extra words", u"app", u"1.0"},
-        StartCase{"QuotesHaveNoMeaning", u"\"my app\" 1.0", u"\"my", u"app\""},
-        StartCase{"HelpWordAsIdentifier", u"help 1.0", u"help", u"1.0"},
-        StartCase{"Japanese", u"\u30A2\u30D7\u30EA 2", u"\u30A2\u30D7\u30EA", u"2"}),
+        LoadCase{"Help", u"help", kUsageBox},
+        LoadCase{"H", u"h", kUsageBox},
+        LoadCase{"QuestionMark", u"?", kUsageBox},
+        LoadCase{"HelpOtherCase", u"Help", kInvalidArgumentsBox},
+        LoadCase{"HelpUpperCase", u"HELP", kInvalidArgumentsBox},
+        LoadCase{"HelpTrailingBlank", u"help ", kInvalidArgumentsBox},
+        LoadCase{"HelpLeadingBlank", u" h", kInvalidArgumentsBox},
+        LoadCase{"DashH", u"-h", kInvalidArgumentsBox},
+        LoadCase{"SlashQuestionMark", u"/?", kInvalidArgumentsBox},
+        LoadCase{"Empty", u"", kInvalidArgumentsBox},
+        LoadCase{"BlanksOnly", u"    ", kInvalidArgumentsBox},
+        LoadCase{"OneWord", u"app", kInvalidArgumentsBox},
+        LoadCase{"OneWordWithBlanks", u"  app  ", kInvalidArgumentsBox},
+        LoadCase{"TabIsNoDelimiter", u"app\t1.0", kInvalidArgumentsBox},
+        LoadCase{"TwoWords", u"app 1.0", {}, u"app", u"1.0"},
+        LoadCase{"ExtraBlanks", u"   app    1.0   ", {}, u"app", u"1.0"},
+        LoadCase{"ThirdWordIgnored", u"app 1.0 extra words", {}, u"app", u"1.0"},
+        LoadCase{"QuotesHaveNoMeaning", u"\"my app\" 1.0", {}, u"\"my", u"app\""},
+        LoadCase{"HelpWordAsIdentifier", u"help 1.0", {}, u"help", u"1.0"},
+        LoadCase{"Japanese", u"\u30A2\u30D7\u30EA 2", {}, u"\u30A2\u30D7\u30EA", u"2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The downloader failing to start is not caught: it reaches the entry point's report, and the
@@ -153,7 +142,7 @@ TEST_F(PollTest, ChecksThenStopsTheTimerThenEnds) {
   platform.files[u"kez.csv"] = "app,2.0\r\n";
   platform.events.clear();
   EXPECT_TRUE(tickEnds());
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"delete", "box", "timer off", "end"}));
+  EXPECT_EQ(platform.effects(), (std::vector<std::string>{"delete", "box", "timer off", "end"}));
 }
 
 TEST_F(PollTest, AListWithoutTheApplicationEndsSilently) {
@@ -175,9 +164,7 @@ TEST_F(PollTest, TicksDuringTheBoxDoNothing) {
   };
   EXPECT_TRUE(tickEnds());
   EXPECT_EQ(ticksDuringBox, 3);
-  const ShownBox firstCheck{testing::newVersionText(u"2.0"), u"information",
-                           BoxStyle::Information};
-  EXPECT_EQ(platform.boxes, std::vector<ShownBox>{firstCheck});
+  EXPECT_EQ(platform.boxes, std::vector<ShownBox>{expected::newVersionBox(u"2.0")});
   EXPECT_EQ(platform.deleted.size(), 1u);
 }
 

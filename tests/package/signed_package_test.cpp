@@ -16,7 +16,7 @@ const std::filesystem::path kSigned = QUIBEX_SIGNED_PROGRAMS;
 TEST_F(WineTest, SignedQuibexShowsItsUsage) {
   ASSERT_TRUE(std::filesystem::exists(kSigned / "quibex.exe")) << "no signed package";
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(kSigned / "quibex.exe") + u"\" help");
-  expectBoxThenEnd(probe, "help", quibex::testing::kUsageText);
+  expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
 }
 
 // A console program runs under the loader directly, in the Wine session's prefix, with its
@@ -62,7 +62,7 @@ TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string newVersion = utf8(quibex::testing::newVersionText(u"1.0"));
+  const std::string newVersion = utf8(quibex::expected::newVersionText(u"1.0"));
   std::string box;
   for (std::size_t start = 0;;) {
     const std::size_t end = newVersion.find("\r\n", start);

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Runs each test in a scratch directory of its own, which is the working directory meanwhile.
+// A platform ignores SIGCHLD for the whole process; each test starts and ends with it at its
+// default, so that the tests and GoogleTest's death tests can wait for children of their own
+// whatever ran before them.
 class PosixPlatformTest : public ::testing::Test {
  protected:
   PosixPlatformTest()
@@ -35,8 +38,10 @@ class PosixPlatformTest : public ::testing::Test {
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     fs::current_path(scratch_);
+    signal(SIGCHLD, SIG_DFL);
   }
   ~PosixPlatformTest() override {
+    signal(SIGCHLD, SIG_DFL);
     fs::current_path(previous_);
     fs::remove_all(scratch_);
   }
@@ -131,6 +136,11 @@ TEST_F(PosixPlatformTest, OpenFailuresCarryTheirNumbers) {
   fs::remove("kez.csv");
   ASSERT_EQ(mkfifo("kez.csv", 0644), 0);
   EXPECT_EQ(failureNumberOf([&] { platform.openForReading(u"kez.csv"); }), 75);
+  fs::remove("kez.csv");
+  // A link to a device that never ends is judged by what it opens, and never read.
+  fs::create_symlink("/dev/zero", "kez.csv");
+  EXPECT_FALSE(platform.ordinaryFileExists(u"kez.csv"));
+  EXPECT_EQ(failureNumberOf([&] { platform.openForReading(u"kez.csv"); }), 75);
 }
 
 // Root reads any file, so the refusal is tried by a child that has given up root, where it can.
@@ -173,6 +183,7 @@ TEST_F(PosixPlatformTest, AFileLockedByAnotherProcessIsRefusedWith70) {
   ASSERT_EQ(read(locked[0], &byte, 1), 1);
 
   PosixPlatform platform = platformWith({"quibex"});
+  signal(SIGCHLD, SIG_DFL);  // before the child can end, so that it is waited for below
   EXPECT_EQ(failureNumberOf([&] { platform.openForReading(u"kez.csv"); }), 70);
 
   ASSERT_EQ(write(release[1], &byte, 1), 1);

@@ -6,7 +6,6 @@
 //                           argument
 //   QUIBEX_STANDIN_LIST     file whose bytes it saves as the list, under the name it was given;
 //                           unset: it writes no list
-//   QUIBEX_STANDIN_DELAY_MS milliseconds to wait before the list is written (default 0)
 //   QUIBEX_STANDIN_HOLD_MS  milliseconds to hold the list under an exclusive flock lock once it
 //                           is written (default 0: not locked)
 #include <fcntl.h>
@@ -65,7 +64,6 @@ int main(int argc, char** argv) {
   const std::string source = environment("QUIBEX_STANDIN_LIST");
   if (source.empty() || argc < 2) return 0;
   const std::string list = readWhole(source);
-  std::this_thread::sleep_for(milliseconds("QUIBEX_STANDIN_DELAY_MS"));
 
   // The list is written under a temporary name and renamed, so it never appears partial; when it
   // is to be held, it is locked before the rename and the lock goes with it.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <type_traits>
 
 namespace quibex {
 namespace {
@@ -62,17 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {U, u"\U0001F600", u"\U0001F601"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SplitFields, NeverChangesItsInputs) {
-  const std::int16_t count = 2;
-  const std::u16string text = u" a  b ";
-  const std::u16string delimiter = u" ";
-  std::vector<std::u16string> fields(3);
-  std::int16_t failed = 0;
-  SplitFields(count, text, delimiter, fields, failed);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(text, u" a  b ");
-  EXPECT_EQ(delimiter, u" ");
-}
+// Every argument is passed by reference, but only the fields and the flag may be written.
+static_assert(std::is_same_v<decltype(&SplitFields),
+                             void (*)(const std::int16_t&, const std::u16string&,
+                                      const std::u16string&, std::vector<std::u16string>&,
+                                      std::int16_t&)>);
 
 // A 16-bit working length would overflow past 32,767 code units and end the program.
 TEST(SplitFields, SplitsTextsLongerThanSixteenBits) {

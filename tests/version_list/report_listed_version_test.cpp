@@ -8,12 +8,11 @@
 namespace quibex {
 namespace {
 
-using testing::FakePlatform;
-using testing::ShownBox;
-
-ShownBox newVersionBox(const std::u16string& version) {
-  return {testing::newVersionText(version), u"information", BoxStyle::Information};
-}
+using expected::kCannotReachBox;
+using expected::newVersionBox;
+using expected::otherFailureBox;
+using expected::ShownBox;
+using fake::FakePlatform;
 
 struct ReportCase {
   const char* name;
@@ -60,12 +59,6 @@ struct FailureCase {
   ShownBox box;
 };
 
-const ShownBox kCannotReachBox{testing::kCannotReachText, u"information", BoxStyle::Information};
-
-ShownBox otherFailureBox(const std::u16string& number) {
-  return {testing::otherFailureText(number), u"error", BoxStyle::Critical};
-}
-
 class ReportFailureTable : public ::testing::TestWithParam<FailureCase> {};
 
 // A failed read shows one box, keeps the list and has closed it before the box appears.
@@ -75,7 +68,7 @@ TEST_P(ReportFailureTable, ShowsOneBoxAndKeepsTheList) {
   platform.files[u"kez.csv"] = "app,2.0\r\n";
   c.arrange(platform);
   bool openWhileBoxShown = true;
-  platform.whileBoxOpen = [&] { openWhileBoxShown = platform.fileOpen; };
+  platform.whileBoxOpen = [&] { openWhileBoxShown = platform.fileOpen(); };
   ReportListedVersion(platform, u"app", u"1.0");
   EXPECT_EQ(platform.boxes, std::vector<ShownBox>{c.box});
   EXPECT_TRUE(platform.deleted.empty());
@@ -86,9 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFailureTable,
     ::testing::Values(
         FailureCase{"Vanished", [](FakePlatform& p) { p.files.clear(); p.files[u"other"] = ""; }, kCannotReachBox},
+        FailureCase{"NotFoundAtOpen", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::FileNotFound; }, kCannotReachBox},
         FailureCase{"HeldWithoutSharing", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::PermissionDenied; }, kCannotReachBox},
         FailureCase{"OtherOpenFailure", [](FakePlatform& p) { p.openFailures[u"kez.csv"] = FailureNumber::PathFileAccessError; }, otherFailureBox(u"75")},
-        FailureCase{"ReadFailure", [](FakePlatform& p) { p.readFailure = FailureNumber::DeviceIoError; }, otherFailureBox(u"57")},
+        FailureCase{"ReadFailure", [](FakePlatform& p) { p.readFailure = {0, FailureNumber::DeviceIoError}; }, otherFailureBox(u"57")},
+        FailureCase{"ReadFailureInsideTheRecord", [](FakePlatform& p) { p.readFailure = {5, FailureNumber::DeviceIoError}; }, otherFailureBox(u"57")},
         FailureCase{"CloseFailure", [](FakePlatform& p) { p.closeFailure = FailureNumber::DeviceIoError; }, otherFailureBox(u"57")},
         FailureCase{"TruncatedRecord", [](FakePlatform& p) { p.files[u"kez.csv"] = "other,1\r\napp"; }, otherFailureBox(u"62")},
         FailureCase{"TruncatedAfterComma", [](FakePlatform& p) { p.files[u"kez.csv"] = "other,1\r\napp,"; }, otherFailureBox(u"62")}),
@@ -108,13 +103,13 @@ TEST(ReportListedVersion, DeletesBeforeShowingTheBox) {
   FakePlatform platform;
   platform.files[u"kez.csv"] = "app,2.0\r\n";
   ReportListedVersion(platform, u"app", u"1.0");
-  EXPECT_EQ(platform.events, (std::vector<std::string>{"delete", "box"}));
+  EXPECT_EQ(platform.effects(), (std::vector<std::string>{"delete", "box"}));
 }
 
 TEST(ReportListedVersion, NegativeFailureNumbersKeepTheirSign) {
   FakePlatform platform;
   platform.files[u"kez.csv"] = "app,2.0\r\n";
-  platform.readFailure = static_cast<FailureNumber>(-5);
+  platform.readFailure = {0, static_cast<FailureNumber>(-5)};
   ReportListedVersion(platform, u"app", u"1.0");
   EXPECT_EQ(platform.boxes, std::vector<ShownBox>{otherFailureBox(u"-5")});
 }

@@ -57,7 +57,11 @@ std::unique_ptr<InputFile> PosixPlatform::openForReading(const std::u16string& n
 
   struct stat status {};
   if (fstat(descriptor, &status) != 0) raiseSystemFailure("opening the version list", errno);
-  if (!S_ISREG(status.st_mode)) raiseSystemFailure("opening the version list", EISDIR);
+  // A folder, a device, a pipe or a socket in the list's place is never read: the system has no
+  // error of its own for it, so the number is raised with no system code.
+  if (!S_ISREG(status.st_mode)) {
+    throw PlatformFailure(FailureNumber::PathFileAccessError, "opening the version list", 0);
+  }
   if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
     throw PlatformFailure(FailureNumber::PermissionDenied, "opening the version list", errno);
   }

@@ -51,17 +51,16 @@ class SpawnAttributes {
 
 }  // namespace
 
-// The show state has no meaning without windows and is ignored. The child is never waited for;
-// with SIGCHLD ignored the system reaps it when it ends, so no zombie is left while the program
-// waits. The child itself starts with every signal at its default.
+// The show state has no meaning without windows and is ignored. The child is never waited for:
+// the platform ignores SIGCHLD from its start, so the system reaps the child when it ends. The
+// child itself starts with every signal at its default.
 void PosixPlatform::startProcess(const std::u16string& commandLine, ShowState /*showState*/) {
   const std::vector<std::string> words = splitAtBlanks(encoding_.encode(commandLine));
-  if (words.empty()) raiseSystemFailure("starting a program", ENOENT);
+  if (words.empty()) throw PlatformFailure(FailureNumber::FileNotFound, "starting a program", 0);
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  signal(SIGCHLD, SIG_IGN);
   const SpawnAttributes attributes;
   pid_t child = 0;
   const int error = posix_spawnp(&child, argv[0], nullptr, attributes.get(), argv.data(), environ);

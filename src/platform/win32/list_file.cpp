@@ -21,13 +21,19 @@ class Win32InputFile : public InputFile {
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min(buffer.size(), kLargestRead));
     if (ReadFile(file_.get(), buffer.data(), wanted, &got, nullptr) == 0) {
-      raiseLastError("reading the version list");
+      const DWORD error = GetLastError();
+      throw PlatformFailure(error == ERROR_LOCK_VIOLATION ? FailureNumber::PermissionDenied
+                                                          : FailureNumber::DeviceIoError,
+                            "reading the version list", static_cast<long>(error));
     }
     return got;
   }
 
   void close() override {
-    if (!file_.close()) raiseLastError("closing the version list");
+    if (!file_.close()) {
+      throw PlatformFailure(FailureNumber::DeviceIoError, "closing the version list",
+                            static_cast<long>(GetLastError()));
+    }
   }
 
  private:

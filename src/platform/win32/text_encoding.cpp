@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "platform/win32/system_error.h"
+#include "platform/failure.h"
 #include "platform/win32/windows_api.h"
 
 namespace quibex {
@@ -20,7 +20,7 @@ constexpr int kLongestCharacter = 4;
 // string of that size could not be held either.
 int checkedLength(std::size_t size, const char* operation) {
   if (size > static_cast<std::size_t>(INT_MAX)) {
-    raiseSystemFailure(operation, ERROR_NOT_ENOUGH_MEMORY);
+    throw PlatformFailure(FailureNumber::OutOfMemory, operation, 0);
   }
   return static_cast<int>(size);
 }

@@ -8,7 +8,6 @@
 //                           "show=<the show state it was given>"
 //   QUIBEX_STANDIN_LIST     file whose bytes it saves as the list, under the name it was given;
 //                           unset: it writes no list
-//   QUIBEX_STANDIN_DELAY_MS milliseconds to wait before the list is written (default 0)
 //   QUIBEX_STANDIN_HOLD_MS  milliseconds to hold the list open without sharing once it is
 //                           written (default 0: the list is closed at once)
 #include <string>
@@ -98,7 +97,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LocalFree(argv);
 
   const std::string list = readWhole(source);
-  Sleep(milliseconds(L"QUIBEX_STANDIN_DELAY_MS"));
   const DWORD hold = milliseconds(L"QUIBEX_STANDIN_HOLD_MS");
   if (hold == 0) return writeWhole(name, list) ? 0 : 2;
 
