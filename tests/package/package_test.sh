@@ -23,7 +23,8 @@ fresh_build() {
   shift 3
   rm -rf "$folder"
   cmake -S "$source" -B "$folder" --toolchain "$source/cmake/toolchains/$toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIBEX_BUILD_TESTS=OFF -DQUIBEX_BUILD_BENCHMARKS=OFF "$@"
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIBEX_WARNINGS_AS_ERRORS=ON -DQUIBEX_BUILD_TESTS=OFF \
+    -DQUIBEX_BUILD_BENCHMARKS=OFF "$@"
   cmake --build "$folder" -j 2
 }
 
