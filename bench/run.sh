@@ -108,15 +108,21 @@ figure_reading() {
 # --- Memory ------------------------------------------------------------------------------------
 # One whole run of the program on a list: "peak-KiB cpu-seconds". The list is put in place before
 # the program starts (a hard link, which the program's deletion removes), and the stand-in
-# downloader writes none, so the first tick reads it whole: the application is not in it.
-run_on_list() {
+# downloader writes none, so the first tick reads it whole: the application is not in it. A list
+# that ends inside a record is kept, with the error box; any other is deleted.
+run_on_list() {  # list file, "deleted" or "kept"
   local scratch
   scratch=$(mktemp -d "$work/run.XXXXXX")
   ln "$1" "$scratch/kez.csv"
   (cd "$scratch" && PATH="$downloader_folder:$PATH" timeout 300 /usr/bin/time -v -o "$scratch/time" \
     "$quibex" QuibexBench 1.0 >"$scratch/out" 2>&1) ||
     { echo "bench/run.sh: the program failed on $1" >&2; cat "$scratch/out" >&2; exit 1; }
-  [[ ! -e $scratch/kez.csv ]] || { echo "bench/run.sh: the list was not read" >&2; exit 1; }
+  if [[ $2 == deleted && -e $scratch/kez.csv ]] ||
+    [[ $2 == kept && ! ( -e $scratch/kez.csv && $(<"$scratch/out") == *"(ｺｰﾄﾞ 62)"* ) ]]; then
+    echo "bench/run.sh: the list was not read as it must be ($2)" >&2
+    cat "$scratch/out" >&2
+    exit 1
+  fi
   awk -F': ' '/Maximum resident set size/ {kib = $2} /User time/ {cpu += $2}
     /System time/ {cpu += $2} END {print kib, cpu}' "$scratch/time"
   rm -rf "$scratch"
@@ -139,18 +145,22 @@ figure_memory() {
   "$build/bench/make_sample_list" "$work/small.csv" 1024
   local small_runs=() run small records_cpu=""
   for _ in 1 2 3; do
-    read -r run _ < <(run_on_list "$work/small.csv")
-    small_runs+=("$run")
+    run=$(run_on_list "$work/small.csv" deleted)
+    small_runs+=("${run% *}")
   done
   small=$(median "${small_runs[@]}")
   echo "1 KiB list: ${small_runs[*]} KiB"
   # The ordinary records come first: their time is what the other shapes are held to.
-  local shape kib_runs cpu_runs kib cpu within time_target
+  local shape kib_runs cpu_runs kib cpu within time_target fate
   for shape in records one-item long-version nul-bytes; do
     write_shape "$shape" "$work/large.csv"
+    # A list that is one item ends where a version is due.
+    fate=deleted
+    [[ $shape == one-item || $shape == nul-bytes ]] && fate=kept
     kib_runs=() cpu_runs=()
     for _ in 1 2 3; do
-      read -r kib cpu < <(run_on_list "$work/large.csv")
+      run=$(run_on_list "$work/large.csv" "$fate")
+      read -r kib cpu <<<"$run"
       kib_runs+=("$kib") cpu_runs+=("$cpu")
     done
     rm -f "$work/large.csv"
