@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 
 #include "wine_harness.h"
 
@@ -26,25 +25,16 @@ TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
   // 表 and ソ end in 0x5C in Shift-JIS, the backslash of ASCII.
   writeFile(file("kez.csv"), "\x95\x5C,1.0\r\n\x83\x5C\x83\x74\x83\x67,2\r\n");
 
-  std::map<std::string, std::string> session;
-  std::ifstream settings(std::filesystem::path(QUIBEX_WINE_SESSION_DIR) / "session.env");
-  for (std::string line; std::getline(settings, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) session[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  std::vector<std::string> environment = {
-      "WINEPREFIX=" + session["WINEPREFIX"], "DISPLAY=" + session["DISPLAY"],
-      "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8", "WINEDEBUG=-all",
-      "WINEDLLOVERRIDES=mscoree,mshtml=", "PATH=/usr/bin:/bin"};
-  std::string loader = session["WINELOADER"];
+  // Run by the session's own script, which knows the environment Wine runs in.
+  std::string script = QUIBEX_WINE_SESSION_SCRIPT;
+  std::string run = "run";
+  std::string sessionFolder = session().string();
   std::string program = (kSigned / "quibex-list.exe").string();
   std::string list = "kez.csv";
   std::string appId = "\xE8\xA1\xA8";  // 表 in UTF-8, as the arguments arrive
   std::string appVer = "0.9";
-  char* argv[] = {loader.data(), program.data(), list.data(), appId.data(), appVer.data(), nullptr};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  char* argv[] = {script.data(), run.data(),   sessionFolder.data(), program.data(),
+                  list.data(),   appId.data(), appVer.data(),        nullptr};
 
   const std::filesystem::path out = file("checker.out");
   const pid_t child = fork();
@@ -55,7 +45,7 @@ TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
         dup2(nothing, 2) < 0 || chdir(folder_.c_str()) != 0) {
       _exit(126);
     }
-    execve(argv[0], argv, envp.data());
+    execv(argv[0], argv);
     _exit(127);
   }
   int status = 0;
