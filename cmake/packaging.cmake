@@ -11,10 +11,6 @@ set(QUIBEX_SIGNING_CERTIFICATE "" CACHE FILEPATH
 set(QUIBEX_SIGNING_PASSWORD_VARIABLE "QUIBEX_SIGNING_PASSWORD" CACHE STRING
     "Environment variable that holds the signing certificate's password when the package is made")
 
-# Two builds give the same package only when the programs carry no link time.
-if(MINGW)
-  target_link_options(quibex PRIVATE "LINKER:--no-insert-timestamp")
-endif()
 install(TARGETS quibex quibex_list RUNTIME DESTINATION .)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/publishers-guide.md" DESTINATION .)
 
