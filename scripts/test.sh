@@ -9,6 +9,8 @@ packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
 packages+=(debootstrap)  # the runner of the 32-bit Windows programs
+# The release package's tests: signing with a throwaway certificate, and unpacking.
+packages+=(osslsigncode openssl unzip)
 scripts/install_missing.sh "${packages[@]}"
 
 # The runner of the 32-bit Windows programs, a Debian system of its own with Wine and qemu-user

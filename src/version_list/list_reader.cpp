@@ -52,14 +52,22 @@ void ListReader::open(const std::u16string& name) {
   end_ = nullptr;
   endOfFile_ = false;
   afterComma_ = false;
+  if (observed_) observed_->restart();
+  observedFrom_ = nullptr;
+}
+
+void ListReader::observe(ItemObserver& observer) {
+  observed_ = std::make_unique<ObservedStretch>(observer);
 }
 
 bool ListReader::fillBuffer() {
   if (endOfFile_) return false;
+  if (observed_) observed_->take(std::string_view(observedFrom_, end_));
   const std::size_t filled = file_->read(std::span<char>(buffer_));
   next_ = buffer_.data();
   end_ = next_ + filled;
   endOfFile_ = filled == 0;
+  observedFrom_ = next_;
   return !endOfFile_;
 }
 
@@ -165,8 +173,32 @@ void ListReader::close() {
 }
 
 std::u16string ListReader::readItem() {
+  if (observed_) return readObservedItem();
   std::u16string text = platform_.decodeCodePage(collectItem(kWholeItem).bytes);
   consumeItemEnd();
+  return text;
+}
+
+// readItem's steps with the places between them noted. Blanks are skipped first, as collectItem
+// does, to see where the item starts; collectItem then finds none left to skip. How many bytes
+// an unquoted item's text took, beside its value, tells whether blanks were trimmed from it.
+std::u16string ListReader::readObservedItem() {
+  skipBlanks(!afterComma_);
+  ItemFacts facts;
+  const std::size_t textBegin = observedSize();
+  facts.quoted = dataLeft() && *next_ == '"';
+  const Item item = collectItem(kWholeItem);
+  const std::size_t textEnd = observedSize();
+  std::u16string text = platform_.decodeCodePage(item.bytes);
+  if (facts.quoted) {
+    facts.unterminated = !item.stopped;
+  } else {
+    facts.blanksTrimmed = textEnd - textBegin > item.bytes.size();
+  }
+  consumeItemEnd();
+  observed_->take(std::string_view(observedFrom_, next_));
+  observedFrom_ = next_;
+  observed_->itemRead(facts, textBegin, textEnd, afterComma_, text);
   return text;
 }
 

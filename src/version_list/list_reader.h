@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "version_list/item_observer.h"
 
 namespace quibex {
 
@@ -48,6 +49,10 @@ class ListReader {
   // Closes the list.
   void close();
 
+  // Tells the observer, from the next open on, about every item that readPair reads. The lookup
+  // (findVersion) is not observed.
+  void observe(ItemObserver& observer);
+
  private:
   // An item's value as collected. The view is good until the buffer is filled again, so it is
   // used before the item's end is consumed.
@@ -60,6 +65,11 @@ class ListReader {
   };
 
   std::u16string readItem();
+  std::u16string readObservedItem();
+  // How many bytes of the observed stretch the reader has consumed.
+  std::size_t observedSize() const {
+    return observed_->size() + static_cast<std::size_t>(next_ - observedFrom_);
+  }
   std::u16string readVersion();
   // The next item's value, up to but not including what closes it. An item that runs past the
   // block it starts in is gathered over blocks up to room bytes, and only scanned beyond.
@@ -94,6 +104,9 @@ class ListReader {
   // platform at the first lookup.
   enum class AsciiDecoding { Unknown, ItselfInEveryByte, Otherwise };
   AsciiDecoding asciiDecoding_ = AsciiDecoding::Unknown;
+  // Only when observed: the bytes behind the current item, and where in the block they go on.
+  std::unique_ptr<ObservedStretch> observed_;
+  const char* observedFrom_ = nullptr;
 };
 
 }  // namespace quibex

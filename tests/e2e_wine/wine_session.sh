@@ -26,9 +26,10 @@ wine_environment() {
   # The Japanese locale makes Wine's ANSI code page 932, as on the users' machines; Wine needs it
   # to pass non-ASCII text on intact.
   export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-  export WINEDEBUG=-all
-  # No Mono or Gecko: the tests need neither, and their installers would wait for a click.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # A test may ask for a trace or for DLL overrides of its own; by default there are none, and
+  # no Mono or Gecko: the tests need neither, and their installers would wait for a click.
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
   if [[ -f "$session/display" ]]; then
     export DISPLAY=":$(tr -d '[:space:]' <"$session/display")"
   fi

@@ -24,11 +24,19 @@ iconv_t openConversion(const char* to, const char* from) {
 
 }  // namespace
 
-LocaleEncoding::LocaleEncoding() {
-  const char* codeset = nl_langinfo(CODESET);
-  toUtf16_ = openConversion("UTF-16LE", codeset);
-  fromUtf16_ = openConversion(codeset, "UTF-16LE");
+LocaleEncoding::LocaleEncoding() : LocaleEncoding(localeCharacterSet()) {}
+
+LocaleEncoding::LocaleEncoding(const char* characterSet) {
+  toUtf16_ = openConversion("UTF-16LE", characterSet);
+  try {
+    fromUtf16_ = openConversion(characterSet, "UTF-16LE");
+  } catch (...) {
+    iconv_close(toUtf16_);
+    throw;
+  }
 }
+
+const char* localeCharacterSet() { return nl_langinfo(CODESET); }
 
 LocaleEncoding::~LocaleEncoding() {
   iconv_close(toUtf16_);

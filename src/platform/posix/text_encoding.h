@@ -13,6 +13,8 @@ namespace quibex {
 class LocaleEncoding {
  public:
   LocaleEncoding();
+  // Another character set, by its iconv name, such as CP932. Raises when iconv knows no such set.
+  explicit LocaleEncoding(const char* characterSet);
   ~LocaleEncoding();
   LocaleEncoding(const LocaleEncoding&) = delete;
   LocaleEncoding& operator=(const LocaleEncoding&) = delete;
@@ -28,6 +30,9 @@ class LocaleEncoding {
   iconv_t toUtf16_;
   iconv_t fromUtf16_;
 };
+
+// The name of the locale's character set, as nl_langinfo gives it.
+const char* localeCharacterSet();
 
 // UTF-8, whatever the locale: boxes are drawn for a UTF-8 terminal. A lone surrogate becomes
 // U+FFFD.

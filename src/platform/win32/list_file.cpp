@@ -46,12 +46,25 @@ class Win32InputFile : public InputFile {
 // on writing while it is read; a downloader that holds it without sharing makes the open fail
 // with a sharing violation, which is refused access (70). Deletion is not shared: the program
 // deletes the list itself, once it has closed it.
+//
+// The name may lead elsewhere than to a file on a disk: a link to a device, a named pipe, a
+// console. Such a thing may never come to an end, or may block, so what was opened is checked
+// before a byte is read, and anything but a disk file is an entry that is no ordinary file (75).
+// GetFileType sets the last error only when it answers FILE_TYPE_UNKNOWN, so it is cleared
+// first: the report then carries the system's reason when the type could not be told, and 0
+// when the system failed in nothing.
 std::unique_ptr<InputFile> Win32Platform::openForReading(const std::u16string& name) {
   const std::wstring wideName = toWide(name);
   FileHandle file(CreateFileW(wideName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) raiseLastError("opening the version list");
+  SetLastError(NO_ERROR);
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    throw PlatformFailure(FailureNumber::PathFileAccessError,
+                          "opening the version list, which is no disk file",
+                          static_cast<long>(GetLastError()));
+  }
   return std::make_unique<Win32InputFile>(std::move(file));
 }
 

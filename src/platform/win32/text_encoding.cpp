@@ -69,10 +69,10 @@ std::wstring wideFromUtf8(std::string_view text) {
 // converted, and a byte that starts none becomes U+FFFD. MultiByteToWideChar without
 // MB_ERR_INVALID_CHARS would instead put the code page's own default character there, which
 // differs between code pages.
-std::u16string decodeAnsiCodePage(std::string_view bytes) {
+std::u16string decodeInCodePage(unsigned codePage, std::string_view bytes) {
   if (bytes.empty()) return {};
   std::wstring wide;
-  if (decodeStrict(CP_ACP, bytes, wide)) return fromWide(wide);
+  if (decodeStrict(codePage, bytes, wide)) return fromWide(wide);
 
   std::u16string text;
   std::size_t position = 0;
@@ -80,7 +80,7 @@ std::u16string decodeAnsiCodePage(std::string_view bytes) {
     bool decoded = false;
     for (std::size_t size = 1; size <= kLongestCharacter && position + size <= bytes.size();
          ++size) {
-      if (decodeStrict(CP_ACP, bytes.substr(position, size), wide)) {
+      if (decodeStrict(codePage, bytes.substr(position, size), wide)) {
         text.append(wide.begin(), wide.end());
         position += size;
         decoded = true;
@@ -93,6 +93,10 @@ std::u16string decodeAnsiCodePage(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::u16string decodeAnsiCodePage(std::string_view bytes) {
+  return decodeInCodePage(CP_ACP, bytes);
 }
 
 }  // namespace quibex

@@ -16,8 +16,11 @@ std::u16string fromWide(std::wstring_view text);
 std::string toUtf8(std::u16string_view text);
 std::wstring wideFromUtf8(std::string_view text);
 
-// Text in the system's ANSI code page turned into UTF-16. Bytes that do not form a character in
-// the code page become U+FFFD, each on its own, and decoding goes on behind them.
+// Text in a code page (a number such as 932) turned into UTF-16. Bytes that do not form a
+// character in the code page become U+FFFD, each on its own, and decoding goes on behind them.
+std::u16string decodeInCodePage(unsigned codePage, std::string_view bytes);
+
+// The same in the system's ANSI code page.
 std::u16string decodeAnsiCodePage(std::string_view bytes);
 
 }  // namespace quibex

@@ -1,0 +1,36 @@
+// Runs the real quibex-list in a folder and reads back what it printed and its exit status.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quibex::checker {
+
+struct CheckerRun {
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  int exitStatus = -1;
+};
+
+// Runs quibex-list with these arguments in folder, under the locale C.UTF-8 unless environment
+// names another, and waits for it to end.
+CheckerRun runChecker(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment = {});
+
+// The boxes and the fate of the list that the checker's verdict for one application tells.
+struct Verdict {
+  struct Box {
+    std::string title;
+    bool critical = false;
+    std::string text;  // lines joined with CR LF, as the program passes them
+  };
+  std::vector<Box> boxes;
+  bool deleted = false;
+  bool told = false;  // the verdict's last line was there
+};
+Verdict verdictOf(const std::string& output);
+
+}  // namespace quibex::checker

@@ -1,0 +1,295 @@
+// The real quibex-list against a table of lists: the records it prints, its warnings and its
+// exit status, for each trap of the item rules, a clean list, Shift-JIS and unreadable files.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "checker_run.h"
+#include "expected_texts.h"
+#include "platform/posix/text_encoding.h"
+
+namespace quibex::checker {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+ public:
+  Folder() : path_(fs::temp_directory_path() / ("quibex-list-test-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct ListCase {
+  const char* name;
+  std::string list;
+  std::vector<std::string> options;  // in front of the file's name
+  std::string report;                // everything after the first line, which names the file
+  int exitStatus;
+};
+
+void PrintTo(const ListCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const std::string kClean = "Editor,3.2.1\r\nViewer,1.0\r\n\"Report, Pro\",2.0.0\r\n";
+// 表 and ソ end in 0x5C in Shift-JIS, the backslash of ASCII.
+const std::string kShiftJis = "\x95\x5C,1.0\r\n\x83\x5C\x83\x74\x83\x67,2\r\n";
+
+const std::string kLongVersion(1025, '7');
+
+const ListCase kListCases[] = {
+    {"clean", kClean, {},
+     "line 1: [Editor] [3.2.1]\n"
+     "line 2: [Viewer] [1.0]\n"
+     "line 3: [Report, Pro] [2.0.0]\n"
+     "3 records, 0 warnings\n",
+     0},
+    {"three_items_shift_the_pairing", "a,1\r\nb,2,c\r\n3,d\r\n4\r\n", {},
+     "line 1: [a] [1]\n"
+     "line 2: [b] [2]\n"
+     "line 2: [c] [3] (version on line 3)\n"
+     "line 3: [d] [4] (version on line 4)\n"
+     "kez.csv:2: warning: 3 items on this line, an odd number: each item after it is paired with"
+     " the one after it, across the line ends\n"
+     "4 records, 1 warning\n",
+     1},
+    {"text_after_the_closing_mark", "\"a\"x,1\r\n", {},
+     "line 1: [a] [1]\n"
+     "kez.csv:1: warning: the text after the closing quotation mark of [a] is dropped\n"
+     "1 record, 1 warning\n",
+     1},
+    {"unterminated_quotation_mark", "a,\"1\r\nb,2\r\n", {},
+     "line 1: [a] [1<CR><LF>b,2<CR><LF>]\n"
+     "kez.csv:1: warning: the quotation mark in front of [1<CR><LF>b,2<CR><LF>] is never closed:"
+     " the item runs to the end of the file\n"
+     "1 record, 1 warning\n",
+     1},
+    {"repeated_identifier", "a,1\r\nb,2\r\na,3\r\n", {},
+     "line 1: [a] [1]\n"
+     "line 2: [b] [2]\n"
+     "line 3: [a] [3]\n"
+     "kez.csv:3: warning: [a] is listed again: quibex takes the record on line 1 and never reads"
+     " this one\n"
+     "3 records, 1 warning\n",
+     1},
+    {"empty_version", "a,\r\nb,2\r\n", {},
+     "line 1: [a] []\n"
+     "line 2: [b] [2]\n"
+     "kez.csv:1: warning: the version of [a] is empty: quibex shows no box for it\n"
+     "2 records, 1 warning\n",
+     1},
+    {"blanks_trimmed", " a , 1 \r\n", {},
+     "line 1: [a] [1]\n"
+     "kez.csv:1: warning: the blanks in front of [a] are skipped\n"
+     "kez.csv:1: warning: the blanks at the end of [a] are dropped\n"
+     "kez.csv:1: warning: the blanks in front of [1] are skipped\n"
+     "kez.csv:1: warning: the blanks at the end of [1] are dropped\n"
+     "1 record, 4 warnings\n",
+     1},
+    {"invalid_bytes", "a\xFF,1\r\n", {},
+     "line 1: [a\uFFFD] [1]\n"
+     "kez.csv:1: warning: [a\uFFFD] holds bytes that are not valid in UTF-8: each reads as U+FFFD"
+     " and matches no App_ID or App_Ver\n"
+     "1 record, 1 warning\n",
+     1},
+    {"line_ends_other_than_cr_lf", "a,1\nb,2\rc,3\r\nd,4\n\ne,5\n", {},
+     "line 1: [a] [1]\n"
+     "line 2: [b] [2]\n"
+     "line 3: [c] [3]\n"
+     "line 4: [d] [4]\n"
+     "line 6: [e] [5]\n"
+     "kez.csv:1: warning: this line ends with an LF alone instead of CR LF (as do 3 more lines"
+     " after it)\n"
+     "kez.csv:2: warning: this line ends with a CR alone instead of CR LF\n"
+     "5 records, 2 warnings\n",
+     1},
+    {"last_record_without_version", "a,1\r\nb", {},
+     "line 1: [a] [1]\n"
+     "line 2: [b] (no version)\n"
+     "kez.csv:2: warning: [b] has no version: the list ends where it is due, the read fails with"
+     " 62 (input past end of file), and quibex shows the error box with code 62 for every"
+     " application not listed before it\n"
+     "2 records, 1 warning\n",
+     1},
+    {"version_too_long", "a," + kLongVersion + "\r\n", {},
+     "line 1: [a] [" + kLongVersion.substr(0, 60) + "\u2026]\n"
+     "kez.csv:1: warning: the version of [a] is longer than 1024 characters: quibex shows the"
+     " error box with code 6 for it\n"
+     "1 record, 1 warning\n",
+     1},
+    {"control_characters_shown", "a,1\x01\t\r\n", {},
+     "line 1: [a] [1<U+0001><TAB>]\n"
+     "1 record, 0 warnings\n",
+     0},
+    {"shift_jis_in_cp932", kShiftJis, {"--code-page", "CP932"},
+     "line 1: [表] [1.0]\n"
+     "line 2: [ソフト] [2]\n"
+     "2 records, 0 warnings\n",
+     0},
+    {"shift_jis_in_utf8", kShiftJis, {},
+     "line 1: [\uFFFD\\] [1.0]\n"
+     "line 2: [\uFFFD\\\uFFFDt\uFFFDg] [2]\n"
+     "kez.csv:1: warning: [\uFFFD\\] holds bytes that are not valid in UTF-8: each reads as U+FFFD"
+     " and matches no App_ID or App_Ver\n"
+     "kez.csv:2: warning: [\uFFFD\\\uFFFDt\uFFFDg] holds bytes that are not valid in UTF-8: each"
+     " reads as U+FFFD and matches no App_ID or App_Ver\n"
+     "2 records, 2 warnings\n",
+     1},
+};
+
+class ListOutcomes : public ::testing::TestWithParam<ListCase> {};
+
+// The records, warnings and exit status for the list; the file is left exactly as it was.
+TEST_P(ListOutcomes, PrintTheRecordsAndWarnings) {
+  const Folder folder;
+  folder.write("kez.csv", GetParam().list);
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.push_back("kez.csv");
+  const CheckerRun run = runChecker(folder.path(), arguments);
+  const std::string codePage = GetParam().options.empty() ? "UTF-8" : GetParam().options.back();
+  EXPECT_EQ(run.output, "kez.csv, read in " + codePage + ":\n" + GetParam().report);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
+  EXPECT_EQ(folder.read("kez.csv"), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListOutcomes, ::testing::ValuesIn(kListCases),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A list that cannot be read is reported with its failure number and meaning, exit status 2.
+TEST(UnreadableLists, AMissingFileIsFailure53) {
+  const Folder folder;
+  const CheckerRun run = runChecker(folder.path(), {"kez.csv"});
+  EXPECT_EQ(run.output,
+            "kez.csv, read in UTF-8:\n"
+            "kez.csv: cannot be read: failure 53 (file not found) in opening the version list,"
+            " system error 2\n"
+            "0 records, 0 warnings\n");
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
+TEST(UnreadableLists, AFolderIsFailure75) {
+  const Folder folder;
+  fs::create_directory(folder.path() / "kez.csv");
+  const CheckerRun run = runChecker(folder.path(), {"kez.csv"});
+  EXPECT_NE(run.output.find("kez.csv: cannot be read: failure 75 (path/file access error)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
+// Another process holds the list under an exclusive lock, as a downloader that is still writing
+// it does: quibex would show the cannot-reach box and keep the list.
+TEST(UnreadableLists, AListHeldByAnotherProcessIsFailure70) {
+  const Folder folder;
+  folder.write("kez.csv", "app,2.0\r\n");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(release[1]);
+    const int file = open((folder.path() / "kez.csv").c_str(), O_RDONLY);
+    char byte = flock(file, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  const CheckerRun run = runChecker(folder.path(), {"kez.csv", "app", "1.0"});
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+
+  EXPECT_NE(run.output.find("kez.csv: cannot be read: failure 70 (permission denied)"),
+            std::string::npos)
+      << run.output;
+  const Verdict verdict = verdictOf(run.output);
+  ASSERT_EQ(verdict.boxes.size(), 1u);
+  EXPECT_EQ(verdict.boxes[0].title, "information");
+  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::kCannotReachText));
+  EXPECT_TRUE(verdict.told);
+  EXPECT_FALSE(verdict.deleted);
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
+// The verdict for one application names the box exactly; the list would be deleted, yet the
+// checker leaves it alone.
+TEST(Verdicts, ShiftJisIdentifierMatchesInCp932) {
+  const Folder folder;
+  folder.write("kez.csv", kShiftJis);
+  const CheckerRun run =
+      runChecker(folder.path(), {"--code-page", "CP932", "kez.csv", "表", "0.9"});
+  const Verdict verdict = verdictOf(run.output);
+  ASSERT_EQ(verdict.boxes.size(), 1u);
+  EXPECT_EQ(verdict.boxes[0].title, "information");
+  EXPECT_FALSE(verdict.boxes[0].critical);
+  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::newVersionText(u"1.0")));
+  EXPECT_TRUE(verdict.deleted);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(folder.read("kez.csv"), kShiftJis);
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  bool usageOnOutput;
+  bool usageOnErrors;
+};
+
+void PrintTo(const CommandCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class Commands : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(Commands, HelpOrUsage) {
+  const Folder folder;
+  folder.write("kez.csv", kClean);
+  const CheckerRun run = runChecker(folder.path(), GetParam().arguments);
+  const std::string usage = "usage: quibex-list [--code-page CP] FILE [App_ID App_Ver]\n";
+  EXPECT_EQ(run.output.starts_with(usage), GetParam().usageOnOutput) << run.output;
+  EXPECT_EQ(run.errors.starts_with(usage), GetParam().usageOnErrors) << run.errors;
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Commands,
+    ::testing::Values(CommandCase{"help", {"--help"}, 0, true, false},
+                      CommandCase{"nothing", {}, 2, false, true},
+                      CommandCase{"two_operands", {"kez.csv", "app"}, 2, false, true},
+                      CommandCase{"four_operands", {"kez.csv", "a", "1", "x"}, 2, false, true},
+                      CommandCase{"unknown_option", {"--cp", "932", "kez.csv"}, 2, false, true},
+                      CommandCase{"code_page_without_value", {"kez.csv", "--code-page"}, 2,
+                                  false, true},
+                      CommandCase{"unknown_code_page", {"--code-page", "NO-SUCH-SET", "kez.csv"},
+                                  2, false, false}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace quibex::checker

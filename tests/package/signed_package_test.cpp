@@ -1,0 +1,73 @@
+// The signed programs of the package under Wine: quibex.exe still shows its usage box, and
+// quibex-list.exe reads a Shift-JIS list in the ANSI code page of a Japanese Windows.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
+#include "wine_harness.h"
+
+namespace quibex::wine {
+namespace {
+
+const std::filesystem::path kSigned = QUIBEX_SIGNED_PROGRAMS;
+
+TEST_F(WineTest, SignedQuibexShowsItsUsage) {
+  ASSERT_TRUE(std::filesystem::exists(kSigned / "quibex.exe")) << "no signed package";
+  BoxProbe& probe = startCommandLine(u"\"" + windowsPath(kSigned / "quibex.exe") + u"\" help");
+  expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
+}
+
+// A console program runs under the loader directly, in the Wine session's prefix, with its
+// output in a file; redirected, the checker writes UTF-8 with CR LF.
+TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
+  ASSERT_TRUE(std::filesystem::exists(kSigned / "quibex-list.exe")) << "no signed package";
+  // 表 and ソ end in 0x5C in Shift-JIS, the backslash of ASCII.
+  writeFile(file("kez.csv"), "\x95\x5C,1.0\r\n\x83\x5C\x83\x74\x83\x67,2\r\n");
+
+  // Run by the session's own script, which knows the environment Wine runs in.
+  std::string script = QUIBEX_WINE_SESSION_SCRIPT;
+  std::string run = "run";
+  std::string sessionFolder = session().string();
+  std::string program = (kSigned / "quibex-list.exe").string();
+  std::string list = "kez.csv";
+  std::string appId = "\xE8\xA1\xA8";  // 表 in UTF-8, as the arguments arrive
+  std::string appVer = "0.9";
+  char* argv[] = {script.data(), run.data(),   sessionFolder.data(), program.data(),
+                  list.data(),   appId.data(), appVer.data(),        nullptr};
+
+  const std::filesystem::path out = file("checker.out");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nothing = open("/dev/null", O_RDWR);
+    if (output < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
+        dup2(nothing, 2) < 0 || chdir(folder_.c_str()) != 0) {
+      _exit(126);
+    }
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string newVersion = utf8(quibex::expected::newVersionText(u"1.0"));
+  std::string box;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = newVersion.find("\r\n", start);
+    box += "  " + newVersion.substr(start, end - start) + "\r\n";
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  EXPECT_EQ(readFile(out),
+            "kez.csv, read in code page 932:\r\n"
+            "line 1: [\xE8\xA1\xA8] [1.0]\r\n"
+            "line 2: [\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88] [2]\r\n"
+            "2 records, 0 warnings\r\n"
+            "quibex \xE8\xA1\xA8 0.9: box \"information\", information icon:\r\n" +
+                box + "quibex \xE8\xA1\xA8 0.9: the list is deleted\r\n");
+}
+
+}  // namespace
+}  // namespace quibex::wine
