@@ -57,6 +57,9 @@ std::u16string unhex(const std::string& word) { return probe_wire::decode<char16
 
 // Probe commands carry their own bound; the answer may take a little longer to come back.
 constexpr std::chrono::milliseconds kReplySlack = 30s;
+// The first answer also waits for the probe's own start, which under emulation, on a machine
+// busy with other builds, can take long.
+constexpr std::chrono::milliseconds kProbeStartBound = 90s;
 
 }  // namespace
 
@@ -244,7 +247,7 @@ Outcome BoxProbe::outcome(const std::string& reply) {
 }
 
 bool BoxProbe::start(const std::u16string& commandLine) {
-  const std::string reply = ask("start " + hex(commandLine), 0ms);
+  const std::string reply = ask("start " + hex(commandLine), kProbeStartBound);
   if (reply.rfind("started ", 0) == 0) return true;
   ADD_FAILURE() << "the probe could not start " << utf8(commandLine) << ": " << reply;
   return false;
