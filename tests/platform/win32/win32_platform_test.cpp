@@ -69,6 +69,17 @@ bool waitFor(const fs::path& path) {
   return true;
 }
 
+// The contents of a file that a process which nobody waits for writes whole, once they can be
+// read; under Wine a file that has just appeared may not open at once.
+std::string contentsOnceThere(const fs::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kMarkerBound;
+  std::string contents;
+  while ((contents = readFile(path)).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  return contents;
+}
+
 fs::path selfPath() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
@@ -252,8 +263,7 @@ TEST_F(Win32PlatformTest, StartedProgramRunsInTheWorkingDirectory) {
   platform_.startProcess(u"contract_child.exe kez.csv", ShowState::Minimized);
   SetEnvironmentVariableW(L"QUIBEX_CONTRACT_ROLE", nullptr);
   SetEnvironmentVariableW(L"QUIBEX_CONTRACT_FILE", nullptr);
-  ASSERT_TRUE(waitFor("where"));
-  EXPECT_EQ(fs::path(readFile("where")), scratch_);
+  EXPECT_EQ(fs::path(contentsOnceThere("where")), scratch_);
 }
 
 // The reader asks for blocks of 64 KiB; a file larger than one comes in full blocks, then the
