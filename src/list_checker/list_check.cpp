@@ -29,7 +29,9 @@ std::u16string recordLine(const ListRecord& record) {
   return line;
 }
 
-bool onlyEndsEarly(const ListRecords& list) {
+// The one failure that a list read to its end may have: 62 after a last identifier without a
+// version, which a warning already tells.
+bool onlyTheLastVersionIsMissing(const ListRecords& list) {
   return list.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
          !list.records.empty() && !list.records.back().version;
 }
@@ -69,7 +71,7 @@ CheckOutcome CheckList(Platform& system, const CheckerArguments& arguments,
   for (const ListWarning& warning : warnings) {
     writeLine(file + u":" + decimal(warning.line) + u": warning: " + warning.text);
   }
-  const bool unreadable = list.failure && !onlyEndsEarly(list);
+  const bool unreadable = list.failure && !onlyTheLastVersionIsMissing(list);
   if (unreadable) {
     writeLine(file + u": cannot be read: " + ascii(list.failure->what()));
   }
