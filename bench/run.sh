@@ -45,7 +45,7 @@ done
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
 packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
-packages+=(curl libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl iproute2)
+packages+=(curl libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl ca-certificates iproute2)
 "$root/scripts/install_missing.sh" "${packages[@]}"
 
 if ((build_first)); then
