@@ -9,6 +9,8 @@
 namespace quibex::downloader {
 namespace {
 
+using namespace std::chrono_literals;
+
 using Calls = std::vector<std::string>;
 
 class RecordedProgress : public DownloadProgress {
