@@ -35,6 +35,7 @@ class Stream {
   std::filesystem::path path_;
 };
 
+// How a child is started.
 struct ChildStart {
   // The program's path, then its arguments.
   std::vector<std::string> command;
@@ -44,7 +45,7 @@ struct ChildStart {
   std::filesystem::path folder;
   Stream input = Stream::none();
   Stream output = Stream::none();
-  Stream errors = Stream::none();
+  Stream errors = Stream::none();  // a file or nothing
 };
 
 // This process's environment with these variables set over it.
