@@ -63,6 +63,8 @@ struct EndingCase {
   ShownBox box;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
 class EndsInFormLoad : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndsInFormLoad, ShowsItsBoxAndEndsWithoutTheDownloader) {
@@ -102,6 +104,8 @@ struct GoingOnCase {
   std::u16string appId;
   std::u16string appVer;
 };
+
+void PrintTo(const GoingOnCase& c, std::ostream* out) { *out << c.name; }
 
 class GoesOnFromFormLoad : public ::testing::TestWithParam<GoingOnCase> {};
 
