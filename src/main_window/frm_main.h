@@ -22,9 +22,6 @@ class frmMain {
   // the program.
   void tmrMain_Timer();
 
-  const std::u16string& appId() const { return App_ID; }
-  const std::u16string& appVer() const { return App_Ver; }
-
  private:
   Platform& platform_;
   std::u16string App_ID;

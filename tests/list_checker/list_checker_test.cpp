@@ -12,7 +12,6 @@
 
 #include "checker_run.h"
 #include "expected_texts.h"
-#include "platform/posix/text_encoding.h"
 
 namespace quibex::checker {
 namespace {
@@ -229,9 +228,7 @@ TEST(UnreadableLists, AListHeldByAnotherProcessIsFailure70) {
             std::string::npos)
       << run.output;
   const Verdict verdict = verdictOf(run.output);
-  ASSERT_EQ(verdict.boxes.size(), 1u);
-  EXPECT_EQ(verdict.boxes[0].title, "information");
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::kCannotReachText));
+  EXPECT_EQ(verdict.boxes, std::vector<expected::ShownBox>{expected::kCannotReachBox});
   EXPECT_TRUE(verdict.told);
   EXPECT_FALSE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 2);
@@ -245,10 +242,7 @@ TEST(Verdicts, ShiftJisIdentifierMatchesInCp932) {
   const CheckerRun run =
       runChecker(folder.path(), {"--code-page", "CP932", "kez.csv", "表", "0.9"});
   const Verdict verdict = verdictOf(run.output);
-  ASSERT_EQ(verdict.boxes.size(), 1u);
-  EXPECT_EQ(verdict.boxes[0].title, "information");
-  EXPECT_FALSE(verdict.boxes[0].critical);
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::newVersionText(u"1.0")));
+  EXPECT_EQ(verdict.boxes, std::vector<expected::ShownBox>{expected::newVersionBox(u"1.0")});
   EXPECT_TRUE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(folder.read("kez.csv"), kShiftJis);
