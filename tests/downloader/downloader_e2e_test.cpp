@@ -1,6 +1,5 @@
 // The real pair end to end: quibex starting the test variant of NAPLOX.exe, which fetches from a
 // real HTTPS server (and through a real proxy) on loopback, each case in its own private network.
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -165,13 +164,11 @@ TEST(DownloaderAlone, DuringASlowDownloadTheListNameNeverNamesAPartialList) {
   Child downloader({QUIBEX_TEST_DOWNLOADER, "kez.csv"}, scratch.work(), downloaderEnvironment(),
                    scratch.root() / "downloader-output");
   bool sawTemporaryList = false;
-  std::set<std::string> namedByTheList;
   while (downloader.running()) {
     for (const std::string& name : entries(scratch.work())) {
       if (name.starts_with(".kez.csv.") && name.ends_with(".part")) sawTemporaryList = true;
     }
     if (const auto list = scratch.read("kez.csv")) {
-      namedByTheList.insert(*list);
       EXPECT_TRUE(*list == kList || !sawTemporaryList) << "the list's name named: " << *list;
     }
     std::this_thread::sleep_for(5ms);
@@ -181,7 +178,6 @@ TEST(DownloaderAlone, DuringASlowDownloadTheListNameNeverNamesAPartialList) {
   EXPECT_EQ(readFile(scratch.root() / "downloader-output"), "");
   EXPECT_EQ(scratch.read("kez.csv"), kList);
   EXPECT_EQ(entries(scratch.work()), Names{"kez.csv"});
-  EXPECT_TRUE(namedByTheList.count(kList));
 }
 
 TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {

@@ -1,11 +1,6 @@
 // The test server, the proxy and child processes for the downloader's cases.
 #include "network_case.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,50 +11,12 @@
 namespace quibex::downloader_test {
 
 Child::Child(std::vector<std::string> arguments, const fs::path& folder,
-             const std::map<std::string, std::string>& environment, const fs::path& output) {
-  std::vector<std::string> settings;
-  for (const auto& [name, value] : environment) settings.push_back(name + "=" + value);
-  std::vector<char*> argv;
-  for (std::string& word : arguments) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : settings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string out = output.string();
-  const std::string work = folder.string();
-
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    const int written = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || written < 0 || dup2(input, 0) < 0 || dup2(written, 1) < 0 ||
-        dup2(written, 2) < 0 || chdir(work.c_str()) != 0) {
-      _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-}
-
-Child::~Child() {
-  if (pid_ > 0 && exitStatus_ < 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-bool Child::running() {
-  if (exitStatus_ >= 0) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return false;
-}
-
-bool Child::waitForExit(std::chrono::seconds bound) {
-  return waitUntil([this] { return !running(); }, bound);
-}
+             const std::map<std::string, std::string>& environment, const fs::path& output)
+    : process_(ChildStart{.command = std::move(arguments),
+                          .environment = environment,
+                          .folder = folder,
+                          .output = Stream::file(output),
+                          .errors = Stream::sameAsOutput()}) {}
 
 TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& mode,
                        const std::string& list, const std::string& certificate)

@@ -3,8 +3,6 @@
 // a look at the folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace quibex::downloader_test {
 
@@ -30,18 +30,14 @@ class Child {
  public:
   Child(std::vector<std::string> arguments, const fs::path& folder,
         const std::map<std::string, std::string>& environment, const fs::path& output);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
 
-  bool running();
+  bool running() { return process_.running(); }
   // False when it still runs after the bound.
-  bool waitForExit(std::chrono::seconds bound = kBound);
-  int exitStatus() const { return exitStatus_; }
+  bool waitForExit(std::chrono::seconds bound = kBound) { return process_.waitForExit(bound); }
+  int exitStatus() const { return process_.exitStatus().value_or(-1); }
 
  private:
-  pid_t pid_ = -1;
-  int exitStatus_ = -1;
+  ChildProcess process_;
 };
 
 // The test server on 127.0.0.1:8443 with one of make_test_ca.sh's certificates ("good",

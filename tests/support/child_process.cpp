@@ -33,6 +33,7 @@ Opening openingOf(const Stream& stream, bool forInput) {
     case Stream::Kind::File:
       return {stream.path().string(), flags};
     case Stream::Kind::Pipe:
+    case Stream::Kind::SameAsOutput:
       return {};
   }
   return {};
@@ -86,6 +87,8 @@ ChildProcess::ChildProcess(const ChildStart& start) {
     ends[1] = output[1];
     fromChild_ = output[0];
   }
+
+  if (start.errors.kind() == Stream::Kind::SameAsOutput) ends[2] = 1;
 
   pid_ = fork();
   if (pid_ == 0) {

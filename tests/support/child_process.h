@@ -23,8 +23,11 @@ class Stream {
   static Stream pipe() { return Stream(Kind::Pipe, {}); }
   // A file: read from for input; for output made, or emptied, when the child starts.
   static Stream file(std::filesystem::path path) { return Stream(Kind::File, std::move(path)); }
+  // For standard error: wherever standard output goes, as a shell's 2>&1, so that what the
+  // child says on both streams stands in one file in the order it was said.
+  static Stream sameAsOutput() { return Stream(Kind::SameAsOutput, {}); }
 
-  enum class Kind { None, Pipe, File };
+  enum class Kind { None, Pipe, File, SameAsOutput };
   Kind kind() const { return kind_; }
   const std::filesystem::path& path() const { return path_; }
 
@@ -45,7 +48,7 @@ struct ChildStart {
   std::filesystem::path folder;
   Stream input = Stream::none();
   Stream output = Stream::none();
-  Stream errors = Stream::none();  // a file or nothing
+  Stream errors = Stream::none();  // a file, standard output's, or nothing
 };
 
 // This process's environment with these variables set over it.
