@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,8 @@ std::filesystem::path makeScratchFolder() {
 
 int main(int argc, char** argv) {
   using namespace quibex::bench;
+  // The list is read in the user's character set, as quibex's entry point takes it.
+  std::setlocale(LC_CTYPE, "");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::filesystem::path folder;

@@ -142,19 +142,25 @@ const ListCase kListCases[] = {
      "line 1: [a] [1<U+0001><TAB>]\n"
      "1 record, 0 warnings\n",
      0},
+    // The line and paragraph separators break a line as a line end does.
+    {"line_and_paragraph_separators_shown", "a\xE2\x80\xA8" "b,1\xE2\x80\xA9\x7F\r\n", {},
+     "line 1: [a<U+2028>b] [1<U+2029><U+007F>]\n"
+     "1 record, 0 warnings\n",
+     0},
     {"shift_jis_in_cp932", kShiftJis, {"--code-page", "CP932"},
      "line 1: [表] [1.0]\n"
      "line 2: [ソフト] [2]\n"
      "2 records, 0 warnings\n",
      0},
+    // Read in UTF-8, the list is named as code page 932 instead of warned about byte by byte.
     {"shift_jis_in_utf8", kShiftJis, {},
      "line 1: [\uFFFD\\] [1.0]\n"
      "line 2: [\uFFFD\\\uFFFDt\uFFFDg] [2]\n"
-     "kez.csv:1: warning: [\uFFFD\\] holds bytes that are not valid in UTF-8: each reads as U+FFFD"
-     " and matches no App_ID or App_Ver\n"
-     "kez.csv:2: warning: [\uFFFD\\\uFFFDt\uFFFDg] holds bytes that are not valid in UTF-8: each"
-     " reads as U+FFFD and matches no App_ID or App_Ver\n"
-     "2 records, 2 warnings\n",
+     "kez.csv:1: warning: the list is saved in code page 932 (Shift-JIS), but is read here as"
+     " UTF-8: [表] on line 1 reads as [\uFFFD\\] and matches no App_ID, nor does 1 more"
+     " identifier: their users see no box; a Japanese Windows reads the list in code page 932:"
+     " check it as quibex reads it there with --code-page CP932\n"
+     "2 records, 1 warning\n",
      1},
 };
 
