@@ -106,7 +106,8 @@ std::u16string windowsPath(const std::filesystem::path& path) {
 const Programs& programs() {
   static const Programs found = [] {
     std::map<std::string, std::string> listed = readSettings(suiteFolder() / "programs.env");
-    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"]};
+    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"],
+                    listed["quibex_list"]};
   }();
   return found;
 }
@@ -327,6 +328,42 @@ void WineTest::expectBoxThenEnd(BoxProbe& probe, const std::string& title,
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, exitCode);
+}
+
+ConsoleRun WineTest::runConsoleProgram(const std::filesystem::path& program,
+                                       const std::vector<std::string>& arguments,
+                                       bool withDisplay) {
+  std::vector<std::string> words = {QUIBEX_WINE_SESSION_SCRIPT, "run", session().string(),
+                                    program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const std::filesystem::path out = file("console.out");
+  const std::filesystem::path err = file("console.err");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (output < 0 || errors < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
+        dup2(errors, 2) < 0 || chdir(workFolder_.c_str()) != 0) {
+      _exit(126);
+    }
+    if (!withDisplay) setenv("QUIBEX_WINE_NO_DISPLAY", "1", 1);
+    for (const auto& [name, value] : variables_) setenv(name.c_str(), value.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  ConsoleRun run;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
+  }
+  run.output = readFile(out);
+  run.errors = readFile(err);
+  return run;
 }
 
 std::u16string WineTest::quotedQuibex() const {
