@@ -1,0 +1,52 @@
+# The downloader's build-time settings: the list's address, the size limit and the deadline. The
+# downloader has no run-time settings; a publisher sets these when building, as the download page.
+include_guard(GLOBAL)
+
+set(QUIBEX_LIST_URL "https://www.example.com/kez.csv" CACHE STRING
+    "Address from which NAPLOX.exe fetches the version list (https://)")
+option(QUIBEX_LIST_ALLOW_HTTP "Accept an http:// address for QUIBEX_LIST_URL (not recommended)" OFF)
+set(QUIBEX_LIST_MAX_BYTES 4194304 CACHE STRING
+    "Largest version list NAPLOX.exe accepts, in bytes (4 MiB: about 100,000 records)")
+set(QUIBEX_LIST_DEADLINE_SECONDS 60 CACHE STRING
+    "Deadline for NAPLOX.exe's whole fetch, in seconds")
+
+# quibex_downloader_settings(<name> URL <address> MAX_BYTES <n> DEADLINE_SECONDS <s>)
+# Makes the interface library <name>: linked into a downloader program, it compiles the
+# program's builtInFetchSettings() with these values. The product links
+# quibex_downloader_settings; a test build makes a variant of its own from the same sources.
+function(quibex_downloader_settings name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "URL;MAX_BYTES;DEADLINE_SECONDS" "")
+  # The address is written into a C string, so it may hold no blank, quotation mark or backslash;
+  # a proper URL has none of them anyway.
+  if(arg_URL MATCHES "^http://[^ \t\r\n\"\\\\]+$")
+    if(NOT QUIBEX_LIST_ALLOW_HTTP)
+      message(FATAL_ERROR "QUIBEX_LIST_URL is an http:// address (${arg_URL}): anyone on the "
+        "way could change the list. Use https://, or set QUIBEX_LIST_ALLOW_HTTP=ON to accept it.")
+    endif()
+    message(WARNING "QUIBEX_LIST_URL is an http:// address (${arg_URL}): the list is fetched "
+      "without TLS, and anyone on the way can change it.")
+  elseif(NOT arg_URL MATCHES "^https://[^ \t\r\n\"\\\\]+$")
+    message(FATAL_ERROR "QUIBEX_LIST_URL must be an https:// address without blanks, quotation "
+      "marks or backslashes: ${arg_URL}")
+  endif()
+  foreach(number MAX_BYTES DEADLINE_SECONDS)
+    if(NOT arg_${number} MATCHES "^[1-9][0-9]*$")
+      message(FATAL_ERROR "QUIBEX_LIST_${number} must be a whole number above 0: ${arg_${number}}")
+    endif()
+  endforeach()
+
+  string(REPLACE "\"" "\\\"" product "${QUIBEX_PRODUCT_NAME}")
+  add_library(${name} INTERFACE)
+  target_sources(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src/downloader/fetch_settings.cpp")
+  target_compile_definitions(${name} INTERFACE
+    "QUIBEX_LIST_URL=\"${arg_URL}\""
+    "QUIBEX_LIST_MAX_BYTES=${arg_MAX_BYTES}ULL"
+    "QUIBEX_LIST_DEADLINE_SECONDS=${arg_DEADLINE_SECONDS}"
+    "QUIBEX_VERSION=\"${PROJECT_VERSION}\""
+    "QUIBEX_PRODUCT_NAME=\"${product}\"")
+endfunction()
+
+quibex_downloader_settings(quibex_downloader_settings
+  URL "${QUIBEX_LIST_URL}"
+  MAX_BYTES "${QUIBEX_LIST_MAX_BYTES}"
+  DEADLINE_SECONDS "${QUIBEX_LIST_DEADLINE_SECONDS}")

@@ -1,0 +1,53 @@
+// The table of failure kinds and the failure that carries one.
+#include "downloader/download_failure.h"
+
+#include <array>
+
+namespace quibex::downloader {
+
+namespace {
+
+constexpr std::array kTable = {
+    DownloadFailureRow{DownloadFailure::CommandLine, "command-line", "the command line was refused"},
+    DownloadFailureRow{DownloadFailure::NameLookup, "name-lookup",
+                       "the server's name (or the proxy's) could not be looked up"},
+    DownloadFailureRow{DownloadFailure::Connection, "connection",
+                       "no connection to the server or the proxy, or it broke off"},
+    DownloadFailureRow{DownloadFailure::Tls, "tls",
+                       "the TLS handshake failed or the certificate was not accepted"},
+    DownloadFailureRow{DownloadFailure::HttpStatus, "http-status",
+                       "the server answered with a status other than 200"},
+    DownloadFailureRow{DownloadFailure::TooLarge, "too-large", "the list is larger than the limit"},
+    DownloadFailureRow{DownloadFailure::Deadline, "deadline",
+                       "the whole fetch took longer than the deadline"},
+    DownloadFailureRow{DownloadFailure::Redirect, "redirect",
+                       "a redirect to an address that is not https, or more than 5"},
+    DownloadFailureRow{DownloadFailure::Saving, "saving",
+                       "the list could not be written or renamed in the current folder"},
+    DownloadFailureRow{DownloadFailure::Internal, "internal",
+                       "the downloader could not set itself up"},
+};
+
+const DownloadFailureRow& row(DownloadFailure kind) {
+  for (const DownloadFailureRow& entry : kTable) {
+    if (entry.kind == kind) return entry;
+  }
+  return kTable.back();
+}
+
+}  // namespace
+
+std::span<const DownloadFailureRow> downloadFailureTable() { return kTable; }
+
+int exitStatus(DownloadFailure kind) { return static_cast<int>(kind); }
+const char* kindName(DownloadFailure kind) { return row(kind).name; }
+const char* kindMeaning(DownloadFailure kind) { return row(kind).meaning; }
+
+FetchFailure::FetchFailure(DownloadFailure kind, long systemCode, std::string detail)
+    : kind_(kind),
+      systemCode_(systemCode),
+      detail_(std::move(detail)),
+      description_(std::string(kindName(kind)) + " (system code " + std::to_string(systemCode) +
+                   "): " + detail_) {}
+
+}  // namespace quibex::downloader

@@ -1,0 +1,17 @@
+// The built-in settings, from the definitions of the settings library the program links.
+#include "downloader/fetch_settings.h"
+
+namespace quibex::downloader {
+
+FetchSettings builtInFetchSettings() {
+  return FetchSettings{
+      .url = QUIBEX_LIST_URL,
+      .maxBytes = QUIBEX_LIST_MAX_BYTES,
+      .deadline = std::chrono::seconds(QUIBEX_LIST_DEADLINE_SECONDS),
+      .userAgent = "NAPLOX/" QUIBEX_VERSION " (" QUIBEX_PRODUCT_NAME ")",
+  };
+}
+
+std::string builtInProductName() { return QUIBEX_PRODUCT_NAME; }
+
+}  // namespace quibex::downloader

@@ -1,0 +1,56 @@
+// The list names the downloader accepts, and its temporary names.
+#include "downloader/list_name.h"
+
+#include <array>
+
+namespace quibex::downloader {
+
+namespace {
+
+char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
+
+bool equalsIgnoringCase(std::u16string_view text, std::u16string_view upperCase) {
+  if (text.size() != upperCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upper(text[i]) != upperCase[i]) return false;
+  }
+  return true;
+}
+
+// Windows opens a device for these names whatever extension follows, and it ignores blanks
+// before the extension: "nul", "NUL.csv" and "Con .txt" all name a device.
+bool isDeviceName(std::u16string_view name) {
+  std::u16string_view base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  static constexpr std::array<std::u16string_view, 4> kFixed = {u"CON", u"PRN", u"AUX", u"NUL"};
+  for (std::u16string_view device : kFixed) {
+    if (equalsIgnoringCase(base, device)) return true;
+  }
+  if (base.size() == 4 && base[3] >= u'1' && base[3] <= u'9') {
+    return equalsIgnoringCase(base.substr(0, 3), u"COM") ||
+           equalsIgnoringCase(base.substr(0, 3), u"LPT");
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isAcceptedListName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name) {
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?') return false;
+  }
+  return !isDeviceName(name);
+}
+
+std::u16string temporaryListName(std::u16string_view listName, unsigned long unique) {
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + unique % 10));
+    unique /= 10;
+  } while (unique != 0);
+  return u"." + std::u16string(listName) + u"." + digits + u".part";
+}
+
+}  // namespace quibex::downloader

@@ -1,0 +1,48 @@
+// The downloader's entry point on POSIX systems: the arguments in the locale's character set,
+// silence unless it fails.
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "downloader/run_downloader.h"
+#include "platform/posix/text_encoding.h"
+
+namespace {
+
+using quibex::downloader::FetchFailure;
+
+// One line on standard error for each failure, nothing else.
+class StandardErrorProgress : public quibex::downloader::DownloadProgress {
+ public:
+  void failed(const FetchFailure& failure) override {
+    std::fprintf(stderr, "NAPLOX.exe: %s\n", failure.what());
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  StandardErrorProgress progress;
+  try {
+    quibex::LocaleEncoding encoding;
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i) {
+      std::u16string argument = encoding.decode(argv[i]);
+      // Bytes that are no text in the user's character set would name another file once
+      // written back.
+      if (encoding.encode(argument) != argv[i]) {
+        return quibex::downloader::refuseCommandLine(
+            "an argument is not text in the locale's character set", progress);
+      }
+      arguments.push_back(std::move(argument));
+    }
+    return quibex::downloader::runDownloader(
+        arguments, quibex::downloader::builtInFetchSettings(), progress);
+  } catch (const std::exception& unexpected) {
+    const FetchFailure failure(quibex::downloader::DownloadFailure::Internal, 0, unexpected.what());
+    progress.failed(failure);
+    return quibex::downloader::exitStatus(failure.kind());
+  }
+}
