@@ -1,0 +1,55 @@
+// The failure table: numbers distinct and stable, and the README's table of NAPLOX.exe's exit
+// statuses the same as the code's.
+#include "downloader/download_failure.h"
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quibex::downloader {
+namespace {
+
+TEST(DownloadFailure, NumbersAndNamesAreDistinctAndNeverZero) {
+  std::set<int> numbers;
+  std::set<std::string> names;
+  for (const DownloadFailureRow& row : downloadFailureTable()) {
+    EXPECT_NE(exitStatus(row.kind), 0) << row.name;
+    EXPECT_TRUE(numbers.insert(exitStatus(row.kind)).second) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_EQ(kindName(row.kind), std::string(row.name));
+  }
+}
+
+TEST(DownloadFailure, KeepsTheSystemsCodeAndSaysAllInItsDescription) {
+  const FetchFailure failure(DownloadFailure::Tls, 60, "certificate has expired");
+  EXPECT_EQ(failure.kind(), DownloadFailure::Tls);
+  EXPECT_EQ(failure.systemCode(), 60);
+  EXPECT_EQ(failure.detail(), "certificate has expired");
+  EXPECT_STREQ(failure.what(), "tls (system code 60): certificate has expired");
+}
+
+// The README's rows: "| 5 | `tls` | the TLS handshake failed ... |".
+TEST(DownloadFailure, TheReadmesTableIsTheCodesTable) {
+  std::ifstream readme(QUIBEX_README);
+  ASSERT_TRUE(readme) << QUIBEX_README;
+  const std::regex rowPattern(R"(^\| (\d+) \| `([a-z-]+)` \| (.*) \|$)");
+  std::vector<std::string> documented;
+  for (std::string line; std::getline(readme, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, rowPattern) && match[1] != "0") {
+      documented.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());
+    }
+  }
+  std::vector<std::string> inCode;
+  for (const DownloadFailureRow& row : downloadFailureTable()) {
+    inCode.push_back(std::to_string(exitStatus(row.kind)) + " " + row.name + " " + row.meaning);
+  }
+  EXPECT_EQ(documented, inCode);
+}
+
+}  // namespace
+}  // namespace quibex::downloader

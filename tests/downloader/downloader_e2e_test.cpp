@@ -1,0 +1,210 @@
+// The real pair end to end: quibex starting the test variant of NAPLOX.exe, which fetches from a
+// real HTTPS server (and through a real proxy) on loopback, each case in its own private network.
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "downloader/download_failure.h"
+#include "downloader/fetch_settings.h"
+#include "e2e_harness.h"
+#include "network_case.h"
+
+namespace quibex::downloader_test {
+namespace {
+
+using downloader::DownloadFailure;
+using e2e::Box;
+using e2e::Scratch;
+
+const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
+
+// What a run of quibex with the test variant of the downloader came to, once both have ended.
+struct PairOutcome {
+  std::vector<Box> boxes;
+  int downloaderStatus = -1;
+  std::string downloaderError;
+  std::vector<std::string> leftInFolder;
+};
+
+PairOutcome runPair(Scratch& scratch, const std::map<std::string, std::string>& extra = {}) {
+  scratch.environment["PATH"] = QUIBEX_RECORDING_DOWNLOADER_DIR ":/usr/bin:/bin";
+  scratch.environment["QUIBEX_DOWNLOADER_RECORD"] = (scratch.root() / "downloader").string();
+  for (const auto& [name, value] : extra) scratch.environment[name] = value;
+  PairOutcome outcome;
+  e2e::QuibexRun run(scratch, {"demo-app", "1.0"});
+  EXPECT_TRUE(run.waitForExit()) << "quibex still running";
+  EXPECT_EQ(run.exitStatus(), 0);
+  EXPECT_EQ(run.standardError(), "");
+  outcome.boxes = run.boxes();
+  const fs::path status = scratch.root() / "downloader.status";
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(status); })) << "the downloader still runs";
+  outcome.downloaderStatus = std::stoi(readFile(status).value_or("-1"));
+  outcome.downloaderError = readFile(scratch.root() / "downloader.stderr").value_or("");
+  outcome.leftInFolder = entries(scratch.work());
+  return outcome;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(DownloaderPair, AServedListIsSavedAndQuibexShowsTheNewVersion) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"});
+  const PairOutcome outcome = runPair(scratch);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0);
+  EXPECT_EQ(outcome.downloaderError, "");
+  EXPECT_EQ(outcome.leftInFolder, Names{});  // quibex deleted the list it read
+  EXPECT_EQ(server.requests(), Names{"GET /kez.csv " + kSettings.userAgent});
+  EXPECT_TRUE(kSettings.userAgent.starts_with("NAPLOX/")) << kSettings.userAgent;
+}
+
+TEST(DownloaderPair, ARedirectToHttpsIsFollowed) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"redirect", "https://localhost:8443/moved.csv"});
+  const PairOutcome outcome = runPair(scratch);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0);
+  EXPECT_EQ(server.requests(), (Names{"GET /kez.csv " + kSettings.userAgent,
+                                      "GET /moved.csv " + kSettings.userAgent}));
+}
+
+TEST(DownloaderPair, TheListComesThroughTheProxyNamedInTheEnvironment) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"});
+  TestProxy proxy(scratch.root() / "proxy");
+  const PairOutcome outcome = runPair(scratch, {{"https_proxy", TestProxy::kAddress}});
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0);
+  EXPECT_NE(proxy.log().find("CONNECT quibex.test:8443"), std::string::npos) << proxy.log();
+}
+
+// Each failure to get the list: quibex shows the cannot-reach box, the downloader ends with the
+// failure's number after one line on standard error, and nothing is left in the folder.
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> mode;  // empty: no server
+  DownloadFailure expected;
+  std::string detail;  // in the downloader's line
+  std::string certificate = "good";
+  std::string list = kList;
+  bool nameResolves = true;
+  std::map<std::string, std::string> environment = {};
+};
+
+class DownloaderFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(DownloaderFailure, ShowsTheCannotReachBoxAndLeavesNothing) {
+  const FailureCase& failure = GetParam();
+  Scratch scratch;
+  std::optional<TestServer> server;
+  if (!failure.mode.empty()) {
+    server.emplace(scratch.root() / "server", failure.mode, failure.list, failure.certificate);
+  }
+  if (!failure.nameResolves) forgetTestHostName();
+
+  const PairOutcome outcome = runPair(scratch, failure.environment);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
+  EXPECT_EQ(outcome.downloaderStatus, downloader::exitStatus(failure.expected));
+  EXPECT_TRUE(outcome.downloaderError.starts_with(
+      std::string("NAPLOX.exe: ") + downloader::kindName(failure.expected) + " ("))
+      << outcome.downloaderError;
+  EXPECT_NE(outcome.downloaderError.find(failure.detail), std::string::npos)
+      << outcome.downloaderError;
+  EXPECT_EQ(std::count(outcome.downloaderError.begin(), outcome.downloaderError.end(), '\n'), 1)
+      << outcome.downloaderError;
+  EXPECT_EQ(outcome.leftInFolder, Names{});
+}
+
+const std::string kOverLimit = std::to_string(kSettings.maxBytes + 1);
+// Longer than the deadline at one byte a second.
+const std::string kLongList(static_cast<std::size_t>(kSettings.deadline / 1s) * 3, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloaderFailure,
+    testing::Values(
+        FailureCase{"NotFound", {"status", "404"}, DownloadFailure::HttpStatus, "system code 404"},
+        FailureCase{"ServerError", {"status", "500"}, DownloadFailure::HttpStatus,
+                    "system code 500"},
+        FailureCase{"ConnectionRefused", {}, DownloadFailure::Connection, "system code 7"},
+        FailureCase{"NameDoesNotResolve", {"serve"}, DownloadFailure::NameLookup,
+                    "system code 6", "good", kList, false},
+        FailureCase{"UntrustedAuthority", {"serve"}, DownloadFailure::Tls,
+                    "unable to get local issuer certificate", "untrusted"},
+        FailureCase{"OtherHostName", {"serve"}, DownloadFailure::Tls,
+                    "no alternative certificate subject name", "other-host"},
+        FailureCase{"ExpiredCertificate", {"serve"}, DownloadFailure::Tls,
+                    "certificate has expired", "expired"},
+        FailureCase{"RedirectToHttp", {"redirect", "http://quibex.test:8443/moved.csv"},
+                    DownloadFailure::Redirect, "\"http\""},
+        FailureCase{"EndlessRedirects", {"redirect-loop"}, DownloadFailure::Redirect,
+                    "Maximum (5) redirects"},
+        FailureCase{"LargerThanLimitAnnounced", {"large", kOverLimit}, DownloadFailure::TooLarge,
+                    "system code 63"},
+        FailureCase{"LargerThanLimitUnannounced", {"large-chunked", kOverLimit},
+                    DownloadFailure::TooLarge, "the limit is " + std::to_string(kSettings.maxBytes)},
+        FailureCase{"OneByteASecondPastTheDeadline", {"trickle", "1000"},
+                    DownloadFailure::Deadline, "system code 28", "good", kLongList},
+        FailureCase{"ClosedInTheMiddleOfTheBody", {"close-mid-body"}, DownloadFailure::Connection,
+                    "system code 18"},
+        FailureCase{"ProxyDown", {"serve"}, DownloadFailure::Connection, "system code 7", "good",
+                    kList, true, {{"https_proxy", "http://127.0.0.1:3129"}}}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+std::map<std::string, std::string> downloaderEnvironment() {
+  return {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}};
+}
+
+// The folder is watched while a list arrives a byte at a time: the list's name names the earlier
+// run's list only until this run begins writing, and then nothing until it names the whole list.
+TEST(DownloaderAlone, DuringASlowDownloadTheListNameNeverNamesAPartialList) {
+  Scratch scratch;
+  scratch.write("kez.csv", "stale,0.1\r\n");
+  TestServer server(scratch.root() / "server", {"trickle", "100"});
+  Child downloader({QUIBEX_TEST_DOWNLOADER, "kez.csv"}, scratch.work(), downloaderEnvironment(),
+                   scratch.root() / "downloader-output");
+  bool sawTemporaryList = false;
+  std::set<std::string> namedByTheList;
+  while (downloader.running()) {
+    for (const std::string& name : entries(scratch.work())) {
+      if (name.starts_with(".kez.csv.") && name.ends_with(".part")) sawTemporaryList = true;
+    }
+    if (const auto list = scratch.read("kez.csv")) {
+      namedByTheList.insert(*list);
+      EXPECT_TRUE(*list == kList || !sawTemporaryList) << "the list's name named: " << *list;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(sawTemporaryList) << "the download was over before the folder was seen";
+  EXPECT_EQ(downloader.exitStatus(), 0);
+  EXPECT_EQ(readFile(scratch.root() / "downloader-output"), "");
+  EXPECT_EQ(scratch.read("kez.csv"), kList);
+  EXPECT_EQ(entries(scratch.work()), Names{"kez.csv"});
+  EXPECT_TRUE(namedByTheList.count(kList));
+}
+
+TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"});
+  const std::vector<std::vector<std::string>> refused = {
+      {},           {"kez.csv", "kez.csv"}, {""},          {"."},
+      {".."},       {"../kez.csv"},         {"sub/kez.csv"}, {"sub\\kez.csv"},
+      {"C:kez.csv"}, {"*.csv"},             {"kez.cs?"},     {"NUL"},
+      {"con.csv"},  {"kez\x01.csv"},        {"\xff.csv"},  // not UTF-8 in a UTF-8 locale
+  };
+  for (const std::vector<std::string>& arguments : refused) {
+    std::vector<std::string> words = {QUIBEX_TEST_DOWNLOADER};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    Child downloader(words, scratch.work(), downloaderEnvironment(),
+                     scratch.root() / "downloader-output");
+    ASSERT_TRUE(downloader.waitForExit());
+    const std::string said = readFile(scratch.root() / "downloader-output").value_or("");
+    EXPECT_EQ(downloader.exitStatus(), 2) << said;
+    EXPECT_TRUE(said.starts_with("NAPLOX.exe: command-line (")) << said;
+    EXPECT_EQ(entries(scratch.work()), Names{});
+  }
+  EXPECT_EQ(server.requests(), Names{});
+}
+
+}  // namespace
+}  // namespace quibex::downloader_test

@@ -1,0 +1,30 @@
+// Hand-written fakes of the backend's functions, for the core's run protocol: each call is
+// written down, and the fetch does what the test scripts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "downloader/download_failure.h"
+
+namespace quibex::downloader::fake {
+
+struct Script {
+  std::optional<std::uint64_t> announcedLength;
+  std::vector<std::string> chunks;              // delivered to the sink in order
+  std::optional<FetchFailure> fetchFailure;     // raised after the chunks
+  bool fetchRunsOutOfMemory = false;
+  std::optional<FetchFailure> createFailure;
+  std::optional<FetchFailure> commitFailure;
+  std::optional<FetchFailure> holdFailure;
+};
+
+// The script for the next calls, and what they did: "remove kez.csv", "create kez.csv",
+// "write abc", "commit", "discard", "hold kez.csv 12000ms".
+Script& script();
+std::vector<std::string>& calls();
+void reset();
+
+}  // namespace quibex::downloader::fake

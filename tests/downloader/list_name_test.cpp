@@ -1,0 +1,61 @@
+// Which list names the downloader accepts, and its temporary names.
+#include "downloader/list_name.h"
+
+#include <gtest/gtest.h>
+
+namespace quibex::downloader {
+namespace {
+
+struct NameCase {
+  std::u16string name;
+  bool accepted;
+};
+
+TEST(ListName, BareNamesAreAcceptedAndEverythingElseRefused) {
+  const NameCase cases[] = {
+      {u"kez.csv", true},
+      {u"KEZ.CSV", true},
+      {u"list with blanks.csv", true},
+      {u"新しい.csv", true},
+      {u".hidden", true},
+      {u"console.csv", true},  // only the device names themselves
+      {u"COM0", true},         // COM and LPT go from 1 to 9
+      {u"LPT10.txt", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"../kez.csv", false},
+      {u"sub/kez.csv", false},
+      {u"sub\\kez.csv", false},
+      {u"/tmp/kez.csv", false},
+      {u"C:kez.csv", false},
+      {u"kez.csv:stream", false},
+      {u"*.csv", false},
+      {u"kez.cs?", false},
+      {u"kez\tcsv", false},
+      {u"kez\x7f.csv", false},
+      {std::u16string(u"kez\0.csv", 8), false},
+      {u"CON", false},
+      {u"con", false},
+      {u"Prn.csv", false},
+      {u"aux.tar.gz", false},
+      {u"NUL .csv", false},
+      {u"com1", false},
+      {u"COM9.csv", false},
+      {u"lpt5", false},
+  };
+  for (const NameCase& entry : cases) {
+    EXPECT_EQ(isAcceptedListName(entry.name), entry.accepted)
+        << std::string(entry.name.begin(), entry.name.end());
+  }
+}
+
+TEST(ListName, TemporaryNamesAreAcceptedNamesThatAreNeverTheListsName) {
+  const std::u16string name = temporaryListName(u"kez.csv", 4021);
+  EXPECT_EQ(name, u".kez.csv.4021.part");
+  EXPECT_TRUE(isAcceptedListName(name));
+  EXPECT_EQ(temporaryListName(u"kez.csv", 0), u".kez.csv.0.part");
+}
+
+}  // namespace
+}  // namespace quibex::downloader

@@ -1,0 +1,148 @@
+// The test server, the proxy and child processes for the downloader's cases.
+#include "network_case.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace quibex::downloader_test {
+
+Child::Child(std::vector<std::string> arguments, const fs::path& folder,
+             const std::map<std::string, std::string>& environment, const fs::path& output) {
+  std::vector<std::string> settings;
+  for (const auto& [name, value] : environment) settings.push_back(name + "=" + value);
+  std::vector<char*> argv;
+  for (std::string& word : arguments) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : settings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string out = output.string();
+  const std::string work = folder.string();
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int input = open("/dev/null", O_RDONLY);
+    const int written = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input < 0 || written < 0 || dup2(input, 0) < 0 || dup2(written, 1) < 0 ||
+        dup2(written, 2) < 0 || chdir(work.c_str()) != 0) {
+      _exit(126);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+Child::~Child() {
+  if (pid_ > 0 && exitStatus_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Child::running() {
+  if (exitStatus_ >= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+bool Child::waitForExit(std::chrono::seconds bound) {
+  return waitUntil([this] { return !running(); }, bound);
+}
+
+TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& mode,
+                       const std::string& list, const std::string& certificate)
+    : folder_(folder) {
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "served.csv", std::ios::binary) << list;
+  const fs::path ca = QUIBEX_TEST_CA_DIR;
+  std::vector<std::string> arguments = {
+      QUIBEX_HTTPS_TEST_SERVER, "--cert", (ca / (certificate + ".crt")).string(),
+      "--key", (ca / (certificate + ".key")).string(), "--ready", (folder_ / "ready").string(),
+      "--log", (folder_ / "requests").string(), "--file", (folder_ / "served.csv").string()};
+  arguments.insert(arguments.end(), mode.begin(), mode.end());
+  process_.emplace(arguments, folder_, std::map<std::string, std::string>{},
+                   folder_ / "server-output");
+  if (!waitUntil([&] { return fs::exists(folder_ / "ready") || !process_->running(); }) ||
+      !process_->running()) {
+    throw std::runtime_error("the test server did not start: " +
+                             readFile(folder_ / "server-output").value_or(""));
+  }
+}
+
+std::vector<std::string> TestServer::requests() const {
+  std::vector<std::string> lines;
+  std::istringstream log(readFile(folder_ / "requests").value_or(""));
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+TestProxy::TestProxy(const fs::path& folder) : folder_(folder) {
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "tinyproxy.conf")
+      << "Port 3128\nListen 127.0.0.1\nAllow 127.0.0.1\nConnectPort 8443\nTimeout 30\n"
+      << "MaxClients 8\nLogLevel Connect\nLogFile \"" << (folder_ / "tinyproxy.log").string()
+      << "\"\n";
+  process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c",
+                                            (folder_ / "tinyproxy.conf").string()},
+                   folder_, std::map<std::string, std::string>{}, folder_ / "tinyproxy-output");
+  // It is ready once its log says that it has read its settings.
+  if (!waitUntil([&] {
+        return log().find("Reloading config file finished") != std::string::npos ||
+               !process_->running();
+      }) ||
+      !process_->running()) {
+    throw std::runtime_error("tinyproxy did not start: " +
+                             readFile(folder_ / "tinyproxy-output").value_or(""));
+  }
+}
+
+std::string TestProxy::log() const { return readFile(folder_ / "tinyproxy.log").value_or(""); }
+
+void forgetTestHostName() {
+  const char* hosts = std::getenv("QUIBEX_PRIVATE_HOSTS");
+  const char* inside = std::getenv("QUIBEX_PRIVATE_NETWORK");
+  if (!hosts || !inside || std::string(inside) != "1") {
+    throw std::runtime_error("not in a private network");
+  }
+  // Rewritten in place: /etc/hosts is this file, mounted over the machine's.
+  std::ofstream(hosts, std::ios::trunc) << "127.0.0.1\tlocalhost\n::1\tlocalhost\n";
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+}  // namespace quibex::downloader_test

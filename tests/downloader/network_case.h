@@ -1,0 +1,82 @@
+// What a case of the real downloader needs around it, inside the private network it runs in
+// (private_network_main.cpp): the test server, the proxy, the name lookup, child processes, and
+// a look at the folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quibex::downloader_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous, for a busy machine: every wait ends as soon as its condition holds.
+constexpr std::chrono::seconds kBound = 90s;
+
+// A list that offers demo-app 2.0.
+inline const std::string kList = "other-app,5.1\r\ndemo-app,2.0\r\n";
+
+// A program run with exactly this environment, in a folder, its standard output and error into
+// one file; killed if it still runs when destroyed.
+class Child {
+ public:
+  Child(std::vector<std::string> arguments, const fs::path& folder,
+        const std::map<std::string, std::string>& environment, const fs::path& output);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool running();
+  // False when it still runs after the bound.
+  bool waitForExit(std::chrono::seconds bound = kBound);
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  pid_t pid_ = -1;
+  int exitStatus_ = -1;
+};
+
+// The test server on 127.0.0.1:8443 with one of make_test_ca.sh's certificates ("good",
+// "other-host", "expired", "untrusted"), answering /kez.csv as mode says (https_test_server.cpp)
+// and other paths with list. Its files go in folder.
+class TestServer {
+ public:
+  TestServer(const fs::path& folder, const std::vector<std::string>& mode,
+             const std::string& list = kList, const std::string& certificate = "good");
+  // "<method> <target> <User-Agent>" per request.
+  std::vector<std::string> requests() const;
+
+ private:
+  fs::path folder_;
+  std::optional<Child> process_;
+};
+
+// tinyproxy on 127.0.0.1:3128, tunnelling to port 8443 only.
+class TestProxy {
+ public:
+  explicit TestProxy(const fs::path& folder);
+  std::string log() const;
+  static constexpr const char* kAddress = "http://127.0.0.1:3128";
+
+ private:
+  fs::path folder_;
+  std::optional<Child> process_;
+};
+
+// Takes quibex.test out of this private network's /etc/hosts, so that looking it up fails.
+void forgetTestHostName();
+
+std::optional<std::string> readFile(const fs::path& path);
+// The names in a folder, sorted.
+std::vector<std::string> entries(const fs::path& folder);
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds bound = kBound);
+
+}  // namespace quibex::downloader_test

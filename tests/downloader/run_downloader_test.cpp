@@ -1,0 +1,125 @@
+// The run protocol against fakes of the backend: what is written, committed, discarded and held,
+// in which order, and the exit status.
+#include "downloader/run_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_backend.h"
+
+namespace quibex::downloader {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class RecordedProgress : public DownloadProgress {
+ public:
+  void started() override { events.push_back("started"); }
+  void lengthKnown(std::uint64_t total) override {
+    events.push_back("length " + std::to_string(total));
+  }
+  void received(std::uint64_t soFar) override {
+    events.push_back("received " + std::to_string(soFar));
+  }
+  void failed(const FetchFailure& failure) override {
+    events.push_back(std::string("failed ") + kindName(failure.kind()));
+  }
+  std::vector<std::string> events;
+};
+
+class RunDownloaderTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+
+  int run(std::vector<std::u16string> arguments = {u"kez.csv"}) {
+    const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test"};
+    return runDownloader(arguments, settings, progress);
+  }
+
+  RecordedProgress progress;
+};
+
+const std::string kHold = "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms";
+
+TEST_F(RunDownloaderTest, AWholeBodyIsWrittenAndCommittedAfterTheLeftoverIsRemoved) {
+  fake::script().announcedLength = 7;
+  fake::script().chunks = {"a,1", "\r\nb,2"};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake::calls(),
+            (Calls{"remove kez.csv", "create kez.csv", "write a,1", "write \r\nb,2", "commit"}));
+  EXPECT_EQ(progress.events,
+            (Calls{"started", "length 7", "received 3", "received 8"}));
+}
+
+TEST_F(RunDownloaderTest, AFailedFetchDiscardsTheTemporaryListBeforeTheNameIsHeld) {
+  fake::script().chunks = {"a,1"};
+  fake::script().fetchFailure = FetchFailure(DownloadFailure::Connection, 18, "closed");
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(fake::calls(),
+            (Calls{"remove kez.csv", "create kez.csv", "write a,1", "discard", kHold}));
+  EXPECT_EQ(progress.events.back(), "failed connection");
+}
+
+TEST_F(RunDownloaderTest, EachFailureKindOfTheFetchIsItsExitStatus) {
+  for (const DownloadFailureRow& row : downloadFailureTable()) {
+    SCOPED_TRACE(row.name);
+    fake::reset();
+    fake::script().fetchFailure = FetchFailure(row.kind, 1, "scripted");
+    EXPECT_EQ(run(), static_cast<int>(row.kind));
+    EXPECT_EQ(fake::calls().back(), kHold);
+  }
+}
+
+TEST_F(RunDownloaderTest, ABodyPastTheLimitIsRefusedBeforeItsLastChunkIsWritten) {
+  fake::script().chunks = {"123456", "78901"};  // 11 bytes, the limit is 10
+  EXPECT_EQ(run(), 7);
+  EXPECT_EQ(fake::calls(),
+            (Calls{"remove kez.csv", "create kez.csv", "write 123456", "discard", kHold}));
+}
+
+TEST_F(RunDownloaderTest, AnAnnouncedLengthPastTheLimitIsRefusedBeforeAnythingIsWritten) {
+  fake::script().announcedLength = 11;
+  fake::script().chunks = {"1"};
+  EXPECT_EQ(run(), 7);
+  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", "discard", kHold}));
+}
+
+TEST_F(RunDownloaderTest, FailuresOfTheFileOperationsAreSavingFailuresAndStillHoldTheName) {
+  fake::script().createFailure = FetchFailure(DownloadFailure::Saving, 28, "no space");
+  EXPECT_EQ(run(), 10);
+  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", kHold}));
+
+  fake::reset();
+  fake::script().chunks = {"a,1"};
+  fake::script().commitFailure = FetchFailure(DownloadFailure::Saving, 5, "i/o");
+  EXPECT_EQ(run(), 10);
+  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", "write a,1", "commit",
+                                  "discard", kHold}));
+}
+
+TEST_F(RunDownloaderTest, AFailedHoldIsReportedTooAndTheFetchsStatusKept) {
+  fake::script().fetchFailure = FetchFailure(DownloadFailure::Tls, 60, "untrusted");
+  fake::script().holdFailure = FetchFailure(DownloadFailure::Saving, 13, "read-only folder");
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(progress.events, (Calls{"started", "failed tls", "failed saving"}));
+}
+
+TEST_F(RunDownloaderTest, RunningOutOfMemoryIsAnInternalFailure) {
+  fake::script().fetchRunsOutOfMemory = true;
+  EXPECT_EQ(run(), 11);
+  EXPECT_EQ(fake::calls().back(), kHold);
+}
+
+TEST_F(RunDownloaderTest, ARefusedCommandLineTouchesNothing) {
+  const std::vector<std::vector<std::u16string>> refused = {
+      {}, {u"kez.csv", u"kez.csv"}, {u"../kez.csv"}, {u"NUL"}};
+  for (const auto& arguments : refused) {
+    fake::reset();
+    progress.events.clear();
+    EXPECT_EQ(run(arguments), 2);
+    EXPECT_EQ(fake::calls(), Calls{});
+    EXPECT_EQ(progress.events, Calls{"failed command-line"});
+  }
+}
+
+}  // namespace
+}  // namespace quibex::downloader

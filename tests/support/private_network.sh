@@ -1,0 +1,36 @@
+#!/bin/sh
+# private_network.sh CA_FILE COMMAND [ARGUMENT...]
+# Runs COMMAND (as root) where its traffic cannot leave this machine and where only it trusts the
+# test authority CA_FILE: in a network namespace of its own, with loopback alone and up, and a
+# private mount namespace in which
+#   /etc/hosts                          maps localhost and quibex.test to loopback
+#   /etc/resolv.conf                    names 127.0.0.1, where nothing answers, so every other
+#                                       name fails to resolve without a query leaving the machine
+#   /etc/ssl/certs/ca-certificates.crt  is CA_FILE, the system's store as libcurl and Wine read it
+# These are copies on a memory file system that only the namespace sees, and vanish with it.
+# COMMAND gets QUIBEX_PRIVATE_NETWORK=1, and QUIBEX_PRIVATE_HOSTS, the file behind /etc/hosts,
+# which a test may rewrite in place (to take quibex.test out, say). Each call makes fresh
+# namespaces, so port 8443 is free in every one.
+set -eu
+private=/run/quibex-private-network
+
+if [ "${QUIBEX_PRIVATE_NETWORK:-}" != inside ]; then
+  [ $# -ge 2 ] || { echo "usage: $0 CA_FILE COMMAND [ARGUMENT...]" >&2; exit 2; }
+  [ -r "$1" ] || { echo "$0: cannot read $1" >&2; exit 2; }
+  mkdir -p "$private"
+  QUIBEX_PRIVATE_NETWORK=inside exec unshare --net --mount -- /bin/sh "$0" "$@"
+fi
+
+ca=$1
+shift
+# Nothing mounted here may reach the machine's own mount table.
+mount --make-rprivate /
+ip link set lo up
+mount -t tmpfs -o size=4m,mode=0755 quibex-private-network "$private"
+printf '127.0.0.1\tlocalhost quibex.test\n::1\tlocalhost\n' >"$private/hosts"
+printf 'nameserver 127.0.0.1\n' >"$private/resolv.conf"
+cp "$ca" "$private/ca-certificates.crt"
+mount --bind "$private/hosts" /etc/hosts
+mount --bind "$private/resolv.conf" /etc/resolv.conf
+mount --bind "$private/ca-certificates.crt" "$(readlink -f /etc/ssl/certs/ca-certificates.crt)"
+QUIBEX_PRIVATE_NETWORK=1 QUIBEX_PRIVATE_HOSTS=$private/hosts exec "$@"
