@@ -7,6 +7,8 @@
 #         -DSUBSYSTEM=<gui|console> -DMANIFEST=<ON|OFF> -DREADME=<README.md>
 #         -DFUNCTIONS=<windows_functions.txt> -P check_executable.cmake
 
+cmake_minimum_required(VERSION 3.25)
+
 execute_process(COMMAND "${OBJDUMP}" -p -h "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${EXE}")

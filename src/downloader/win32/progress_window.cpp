@@ -37,6 +37,34 @@ bool commonControlsLoaded() {
   return initialize != nullptr && initialize(&classes) != 0;
 }
 
+// The bar leaves its marquee for a bar that fills up.
+void stopMarquee(HWND bar) {
+  SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+  SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
+  SendMessageW(bar, PBM_SETRANGE32, 0, kBarRange);
+}
+
+void showOnBar(HWND bar, UINT message, WPARAM wParam) {
+  if (bar == nullptr) return;
+  switch (message) {
+    case kLengthKnown:
+      stopMarquee(bar);
+      SendMessageW(bar, PBM_SETPOS, 0, 0);
+      break;
+    case kReceived:
+      SendMessageW(bar, PBM_SETPOS, wParam, 0);
+      break;
+    case kFailed:
+      // The bar stops, full, in the colour of an error where the system has one.
+      stopMarquee(bar);
+      SendMessageW(bar, PBM_SETPOS, kBarRange, 0);
+      SendMessageW(bar, PBM_SETSTATE, PBST_ERROR, 0);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 ProgressWindow::ProgressWindow(HINSTANCE instance, int showCommand) : instance_(instance) {
@@ -128,30 +156,13 @@ void ProgressWindow::pumpUntilEnded(HANDLE thread) {
 
 LRESULT CALLBACK ProgressWindow::procedure(HWND window, UINT message, WPARAM wParam,
                                            LPARAM lParam) {
-  const HWND bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
   switch (message) {
     case WM_CLOSE:
       return 0;
     case kLengthKnown:
-      if (bar != nullptr) {
-        SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
-        SendMessageW(bar, PBM_SETRANGE32, 0, kBarRange);
-        SendMessageW(bar, PBM_SETPOS, 0, 0);
-      }
-      return 0;
     case kReceived:
-      if (bar != nullptr) SendMessageW(bar, PBM_SETPOS, wParam, 0);
-      return 0;
     case kFailed:
-      // The bar stops, in the colour of an error where the system has one.
-      if (bar != nullptr) {
-        SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
-        SendMessageW(bar, PBM_SETRANGE32, 0, kBarRange);
-        SendMessageW(bar, PBM_SETPOS, kBarRange, 0);
-        SendMessageW(bar, PBM_SETSTATE, PBST_ERROR, 0);
-      }
+      showOnBar(FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr), message, wParam);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
