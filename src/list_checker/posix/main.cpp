@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "list_checker/list_fetch.h"
 #include "list_checker/run_checker.h"
 #include "platform/posix/list_file.h"
 #include "platform/posix/text_encoding.h"
@@ -48,7 +49,9 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
     return {name, [path = locale_.encode(name)] { return quibex::openListFile(path); }};
   }
 
-  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override;
+  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
+    return quibex::fetchListToCheck(url);
+  }
 
   void writeReport(const std::u16string& lines) override { write(stdout, quibex::toUtf8(lines)); }
   void writeJson(const std::string& utf8) override { write(stdout, utf8); }
@@ -59,13 +62,6 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
  private:
   quibex::LocaleEncoding locale_;
 };
-
-quibex::FetchedList PosixCheckerSystem::fetch(const std::optional<std::u16string>& url) {
-  quibex::FetchedList fetched;
-  fetched.url = url.value_or(u"");
-  fetched.failure = quibex::FetchFailureReport{11, "internal", "not built in", 0, ""};
-  return fetched;
-}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "list_checker/list_fetch.h"
 #include "list_checker/run_checker.h"
+#include "platform/win32/dll_search.h"
 #include "platform/win32/list_file.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/windows_api.h"
@@ -96,23 +98,19 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
     return {name, [name] { return quibex::openListFile(name); }};
   }
 
-  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override;
+  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
+    return quibex::fetchListToCheck(url);
+  }
 
   void writeReport(const std::u16string& lines) override { writeText(STD_OUTPUT_HANDLE, lines); }
   void writeJson(const std::string& utf8) override { writeUtf8(utf8); }
   void writeError(const std::u16string& lines) override { writeText(STD_ERROR_HANDLE, lines); }
 };
 
-quibex::FetchedList Win32CheckerSystem::fetch(const std::optional<std::u16string>& url) {
-  quibex::FetchedList fetched;
-  fetched.url = url.value_or(u"");
-  fetched.failure = quibex::FetchFailureReport{11, "internal", "not built in", 0, ""};
-  return fetched;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  quibex::limitDllSearchToSystemFolder();
   try {
     Win32CheckerSystem system;
     std::vector<std::u16string> words;
