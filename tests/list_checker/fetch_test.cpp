@@ -4,11 +4,10 @@
 // checked as a file is, and a failed fetch is told with the downloader's own failure kind.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch_settings.h"
@@ -52,10 +51,12 @@ TEST(FetchedList, IsCheckedAsAFileIs) {
   TestServer server(scratch.root / "server", {"serve"}, "Editor,3.2.1\r\nEditor,3.3\r\n");
   const FetchRun run = runFetch(scratch, {"--fetch", "Editor", "3.0"});
   EXPECT_EQ(run.output.substr(0, run.output.find("quibex Editor")),
-            kSettings.url + ", read in UTF-8:\n"
-            "line 1: [Editor] [3.2.1]\n"
-            "line 2: [Editor] [3.3]\n" +
-                kSettings.url + ":2: warning: [Editor] is listed again: quibex takes the record on"
+            kSettings.url +
+                ", read in UTF-8:\n"
+                "line 1: [Editor] [3.2.1]\n"
+                "line 2: [Editor] [3.3]\n" +
+                kSettings.url +
+                ":2: warning: [Editor] is listed again: quibex takes the record on"
                 " line 1 and never reads this one\n"
                 "2 records, 1 warning\n");
   EXPECT_NE(run.output.find("quibex Editor 3.0: box \"information\""), std::string::npos)
@@ -136,12 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UntrustedAuthority", {"serve"}, DownloadFailure::Tls, "untrusted"},
         FailureCase{"OtherHostName", {"serve"}, DownloadFailure::Tls, "other-host"},
         FailureCase{"ExpiredCertificate", {"serve"}, DownloadFailure::Tls, "expired"},
-        FailureCase{"RedirectToHttp", {"redirect", "http://quibex.test:8443/moved.csv"},
+        FailureCase{"RedirectToHttp",
+                    {"redirect", "http://quibex.test:8443/moved.csv"},
                     DownloadFailure::Redirect},
-        FailureCase{"LargerThanTheLimit", {"large-chunked", kOverLimit},
-                    DownloadFailure::TooLarge},
-        FailureCase{"AnHttpAddressIsRefused", {"serve"}, DownloadFailure::CommandLine, "good",
-                    true, "http://quibex.test:8443/kez.csv"}),
+        FailureCase{"LargerThanTheLimit", {"large-chunked", kOverLimit}, DownloadFailure::TooLarge},
+        FailureCase{"AnHttpAddressIsRefused",
+                    {"serve"},
+                    DownloadFailure::CommandLine,
+                    "good",
+                    true,
+                    "http://quibex.test:8443/kez.csv"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
