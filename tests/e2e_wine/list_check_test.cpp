@@ -267,3 +267,25 @@ TEST_F(ListChecker, TellsWhatANewListChanges) {
 
 }  // namespace
 }  // namespace quibex::wine
+
+namespace quibex::wine {
+namespace {
+
+// --fetch runs the Windows downloader's own fetch: nothing listens on the address, which is
+// failure 4 (connection) as NAPLOX.exe tells it; an http:// address is refused unfetched (2).
+TEST_F(ListChecker, ToldAFailedFetchWithTheDownloadersFailure) {
+  const ConsoleRun refused = check({"--fetch", "https://127.0.0.1:9/kez.csv"});
+  EXPECT_TRUE(refused.output.starts_with(
+      "https://127.0.0.1:9/kez.csv: cannot be fetched: failure 4 (connection, "))
+      << refused.output;
+  EXPECT_EQ(refused.exitStatus, 2);
+
+  const ConsoleRun http = check({"--format", "json", "--fetch", "http://127.0.0.1:9/kez.csv"});
+  const nlohmann::json failure = nlohmann::json::parse(http.output).at("fetchFailure");
+  EXPECT_EQ(failure.at("number"), 2);
+  EXPECT_EQ(failure.at("kind"), "command-line");
+  EXPECT_EQ(http.exitStatus, 2);
+}
+
+}  // namespace
+}  // namespace quibex::wine
