@@ -2,20 +2,35 @@
 // they do not depend on how the program's sources spell them.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "platform/platform.h"
+#include "support/utf8.h"
 
 namespace quibex::expected {
 
-// A message box as the program showed it, or as a test expects it.
+// A message box as the program showed it, or as a test expects it: the one record of a box in
+// the tests, whether the fake platform recorded it, a harness read it back from what a real
+// program drew or printed, or a test wrote it out.
 struct ShownBox {
-  std::u16string text;
+  std::u16string text;  // lines joined with CR LF, as the program passes them
   std::u16string title;
   BoxStyle style;
 
   bool operator==(const ShownBox&) const = default;
 };
+
+// How a failing test shows a box: in UTF-8, its line ends spelled out.
+inline void PrintTo(const ShownBox& box, std::ostream* out) {
+  std::string text;
+  for (const char c : utf8(box.text)) {
+    text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  *out << "{\"" << utf8(box.title) << "\", "
+       << (box.style == BoxStyle::Critical ? "critical" : "information") << ", \"" << text
+       << "\"}";
+}
 
 inline const std::u16string kUsageText = u"quibex(.exe) App_ID App_Ver";
 

@@ -21,7 +21,8 @@ namespace quibex::fake {
 // The code pages the fake decodes in. The list reader takes a shorter way through the list when
 // every ASCII byte decodes to itself, so they keep or break ASCII each in its own way.
 enum class CodePage {
-  // A multi-byte character set: shows whether an item cut by a block boundary is decoded whole.
+  // A multi-byte character set, decoded strictly (support/utf8.h): shows whether an item cut by
+  // a block boundary is decoded whole.
   Utf8,
   // Every byte to the code unit of the same value, so that the bytes of every item stay
   // visible in its text, NUL and invalid bytes included.
@@ -33,11 +34,6 @@ enum class CodePage {
 };
 
 std::u16string decodeIn(CodePage codePage, std::string_view bytes);
-
-// Strict UTF-8, as a UTF-8 locale decodes it: the shortest form only, no surrogates, nothing past
-// U+10FFFF; each byte that does not begin a valid sequence becomes U+FFFD on its own. valid
-// tells whether every byte was part of a valid sequence.
-std::u16string decodeUtf8(std::string_view bytes, bool& valid);
 
 // endProgram and runEventLoop unwind to the test with this, since the test must go on after the
 // program has "ended".

@@ -52,6 +52,15 @@ json offerJson(const Offer& offer) {
   return entry;
 }
 
+// What a failure number means for this program, as the failure table says; empty for a number
+// outside the table.
+std::string failureMeaningOf(int number) {
+  for (const FailureFacts& facts : kFailureTable) {
+    if (static_cast<int>(facts.number) == number) return facts.meaning;
+  }
+  return "";
+}
+
 }  // namespace
 
 json checkJson(const CheckedList& checked) {
@@ -70,7 +79,8 @@ json checkJson(const CheckedList& checked) {
   if (checked.unreadable) {
     const PlatformFailure& failure = *checked.list.failure;
     document["failure"] = {{"number", failure.number()},
-                           {"meaning", failureMeaning(failure.number())},
+                           {"name", failureName(failure.number())},
+                           {"meaning", failureMeaningOf(failure.number())},
                            {"operation", failure.operation()},
                            {"systemCode", failure.systemCode()}};
   }

@@ -22,9 +22,9 @@ std::u16string recordLine(const ListRecord& record) {
   return line;
 }
 
-// A list whose last record has no version is read to its end all the same: its failure, 62, is
-// what the warning about that record tells.
-bool endsWhereAVersionWasDue(const ListRecords& list) {
+// The one failure that a list read to its end may have: 62 after a last identifier without a
+// version, which a warning already tells.
+bool onlyTheLastVersionIsMissing(const ListRecords& list) {
   return list.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
          !list.records.empty() && !list.records.back().version;
 }
@@ -72,7 +72,7 @@ CheckedList checkList(const ListSource& source, const CodePages& codePages,
       findEncodingTraps(gatherEncodingEvidence(source), source, codePages, checked.list);
   checked.warnings = findListWarnings(checked.list, codePages.chosen.name,
                                       std::move(traps.warnings), traps.explained);
-  checked.unreadable = checked.list.failure && !endsWhereAVersionWasDue(checked.list);
+  checked.unreadable = checked.list.failure && !onlyTheLastVersionIsMissing(checked.list);
   if (application) checked.verdict = dryRun(source, codePages.chosen, *application);
   return checked;
 }

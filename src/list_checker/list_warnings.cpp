@@ -126,11 +126,13 @@ std::vector<ListWarning> findListWarnings(const ListRecords& list, const std::u1
                           shown + u" is listed again: quibex takes the record on line " +
                               decimal(first->second) + u" and never reads this one"});
     } else if (!record.version) {
+      const std::u16string name =
+          ascii(failureName(static_cast<int>(FailureNumber::InputPastEndOfFile)));
       warnings.push_back({line, WarningKind::MissingVersion,
-                          shown + u" has no version: the list ends where it is due, the"
-                                  u" read fails with 62 (input past end of file), and"
-                                  u" quibex shows the error box with code 62 for every"
-                                  u" application not listed before it"});
+                          shown + u" has no version: the list ends where it is due, the read fails"
+                                  u" with 62 (" + name +
+                              u"), and quibex shows the error box with code 62 for every"
+                              u" application not listed before it"});
     } else if (record.version->text.empty()) {
       warnings.push_back({record.version->facts.line, WarningKind::EmptyVersion,
                           u"the version of " + shown + u" is empty: quibex shows no box for it"});

@@ -1,4 +1,4 @@
-// The main window's start-up handler and its poll timer's tick handler.
+// The program's start, the main window's start-up handler and its poll timer's tick handler.
 #include "main_window/frm_main.h"
 
 #include <array>
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/program_start.h"
 #include "text_util/split_fields.h"
 #include "version_list/list_file_name.h"
 #include "version_list/report_listed_version.h"
@@ -17,7 +18,8 @@ namespace {
 const std::array<std::u16string, 3> kHelpWords = {u"help", u"h", u"?"};
 const std::u16string kUsageText = u"quibex(.exe) App_ID App_Ver";
 const std::u16string kInvalidArguments = u"引数が不正です。";
-const std::u16string kDownloaderCommandLine = u"NAPLOX.exe kez.csv";
+// The downloader is told the list's name as its one argument.
+const std::u16string kDownloader = u"NAPLOX.exe";
 constexpr std::chrono::milliseconds kPollInterval{5000};
 
 }  // namespace
@@ -50,18 +52,24 @@ void frmMain::Form_Load() {
 
   App_ID = fields[1];
   App_Ver = fields[2];
-  platform_.startProcess(kDownloaderCommandLine, ShowState::Minimized);
+  platform_.startProcess(kDownloader + u" " + kListFileName, ShowState::Minimized);
   tmrMain->setEnabled(true);
 }
 
 void frmMain::tmrMain_Timer() {
-  if (checkRunning_) return;
+  if (checkMade_) return;
   if (!platform_.ordinaryFileExists(kListFileName)) return;
 
-  checkRunning_ = true;
+  checkMade_ = true;
   ReportListedVersion(platform_, App_ID, App_Ver);
   tmrMain->setEnabled(false);
   platform_.endProgram();
+}
+
+void startProgram(Platform& platform) {
+  frmMain form(platform);
+  form.Form_Load();
+  platform.runEventLoop();
 }
 
 }  // namespace quibex

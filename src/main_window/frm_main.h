@@ -8,8 +8,8 @@
 
 namespace quibex {
 
-// The program's only window. It is never shown; the platform creates it, raises Form_Load once,
-// and then raises tmrMain_Timer on every tick of tmrMain while the timer is on.
+// The program's only window. It is never shown; startProgram creates it and raises Form_Load
+// once, and the platform then raises tmrMain_Timer on every tick of tmrMain while the timer is on.
 class frmMain {
  public:
   explicit frmMain(Platform& platform);
@@ -22,17 +22,15 @@ class frmMain {
   // the program.
   void tmrMain_Timer();
 
-  const std::u16string& appId() const { return App_ID; }
-  const std::u16string& appVer() const { return App_Ver; }
-
  private:
   Platform& platform_;
   std::u16string App_ID;
   std::u16string App_Ver;
   std::unique_ptr<Timer> tmrMain;
   // On Windows a modal box keeps dispatching timer messages, so a tick can arrive while the
-  // check is still showing its box; the check is made once per run, and such a tick does nothing.
-  bool checkRunning_ = false;
+  // check is still showing its box; the check is made once per run, and a tick after it does
+  // nothing.
+  bool checkMade_ = false;
 };
 
 }  // namespace quibex

@@ -5,34 +5,35 @@ namespace quibex {
 
 void ObservedStretch::restart() {
   bytes_.clear();
+  from_ = nullptr;
   line_ = 1;
 }
 
-void ObservedStretch::itemRead(ItemFacts facts, std::size_t textBegin, std::size_t textEnd,
-                               bool endedByComma, const std::u16string& text) {
+void ObservedStretch::itemRead(const char* at, ItemFacts facts, bool endedByComma,
+                               const std::u16string& text) {
+  bytes_.append(from_, at);
+  from_ = at;
+
   // Only blanks and line ends stand in front of an item, so a blank right before it is one that
   // was skipped on its own line.
-  countLines(0, textBegin);
+  countLines(0, textBegin_);
   facts.line = line_;
-  facts.blanksSkipped = textBegin != 0 && bytes_[textBegin - 1] == ' ';
+  facts.blanksSkipped = textBegin_ != 0 && bytes_[textBegin_ - 1] == ' ';
 
+  // What closed the item is the last of the stretch: a comma, a line end, or nothing at the end
+  // of the file. Anything between the item's text and that was dropped.
   std::size_t closing = 0;
   if (endedByComma) {
-    facts.end = ItemEnd::Comma;
     closing = 1;
   } else if (bytes_.ends_with("\r\n")) {
-    facts.end = ItemEnd::LineEnd;
     closing = 2;
   } else if (bytes_.ends_with('\r') || bytes_.ends_with('\n')) {
-    facts.end = ItemEnd::LineEnd;
     closing = 1;
-  } else {
-    facts.end = ItemEnd::EndOfFile;
   }
-  facts.textDropped = bytes_.size() - closing > textEnd;
+  facts.textDropped = bytes_.size() - closing > textEnd_;
 
   observer_.itemRead(facts, text);
-  countLines(textBegin, bytes_.size());
+  countLines(textBegin_, bytes_.size());
   bytes_.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "version_list/byte_scan.h"
 #include "version_list/plain_records.h"
@@ -31,8 +32,8 @@ std::string asciiProbe() {
 // Every character of a code page takes at most this many bytes (UTF-8, GB18030).
 constexpr std::size_t kLongestCharacter = 4;
 
-// What an item may hold when it is read whole, as the records of a list are listed.
-constexpr std::size_t kWholeItem = static_cast<std::size_t>(-1);
+// The room of an item that is gathered however long it is, as readPair gathers every item.
+constexpr std::size_t kRoomForAnyItem = static_cast<std::size_t>(-1);
 
 [[noreturn]] void raiseInputPastEnd() {
   throw PlatformFailure(FailureNumber::InputPastEndOfFile, kReading, 0);
@@ -53,7 +54,6 @@ void ListReader::open(const std::u16string& name) {
   endOfFile_ = false;
   afterComma_ = false;
   if (observed_) observed_->restart();
-  observedFrom_ = nullptr;
 }
 
 void ListReader::observe(ItemObserver& observer) {
@@ -62,12 +62,11 @@ void ListReader::observe(ItemObserver& observer) {
 
 bool ListReader::fillBuffer() {
   if (endOfFile_) return false;
-  if (observed_) observed_->take(std::string_view(observedFrom_, end_));
+  if (observed_) observed_->newBlock(end_, buffer_.data());
   const std::size_t filled = file_->read(std::span<char>(buffer_));
   next_ = buffer_.data();
   end_ = next_ + filled;
   endOfFile_ = filled == 0;
-  observedFrom_ = next_;
   return !endOfFile_;
 }
 
@@ -83,16 +82,20 @@ inline void ListReader::skipBlanks(bool alsoLineEnds) {
 inline ListReader::Item ListReader::collectItem(std::size_t room) {
   skipBlanks(!afterComma_);
   if (!dataLeft()) raiseInputPastEnd();
+  if (observed_) observed_->itemStarts(next_);
+  Item item;
   if (*next_ == '"') {
     ++next_;
-    const Item item = collectUntil(true, room);
+    item = collectUntil(true, room);
     if (item.stopped) ++next_;
-    return item;
+  } else {
+    item = collectUntil(false, room);
+    std::size_t kept = item.bytes.size();
+    while (kept != 0 && item.bytes[kept - 1] == ' ') --kept;
+    item.blanksTrimmed = kept != item.bytes.size();
+    item.bytes = item.bytes.substr(0, kept);
   }
-  Item item = collectUntil(false, room);
-  std::size_t kept = item.bytes.size();
-  while (kept != 0 && item.bytes[kept - 1] == ' ') --kept;
-  item.bytes = item.bytes.substr(0, kept);
+  if (observed_) observed_->textEnds(next_);
   return item;
 }
 
@@ -100,7 +103,21 @@ inline ListReader::Item ListReader::collectUntil(bool quoted, std::size_t room) 
   const char* begin = next_;
   next_ = quoted ? findQuotationMark(begin, end_) : findUnquotedItemEnd(begin, end_);
   if (next_ == end_) return collectCutItem(begin, quoted, room);
-  return Item{std::string_view(begin, static_cast<std::size_t>(next_ - begin)), true, true};
+  return Item{std::string_view(begin, static_cast<std::size_t>(next_ - begin)), true, true,
+              quoted, false};
+}
+
+template <typename Use>
+inline auto ListReader::takeItem(std::size_t room, Use&& use) {
+  const Item item = collectItem(room);
+  if constexpr (std::is_void_v<decltype(use(item))>) {
+    use(item);
+    consumeItemEnd();
+  } else {
+    auto result = use(item);
+    consumeItemEnd();
+    return result;
+  }
 }
 
 // No character of a code page is longer than kLongestCharacter bytes, and each yields at least
@@ -153,14 +170,14 @@ bool ListReader::findVersion(const std::u16string& appId, std::u16string& versio
       // An identifier too long to be appId, and the version of another application, are
       // passed over without being gathered, so that the memory the lookup takes does not
       // depend on what the list holds.
-      const bool found = decodesTo(collectItem(kLongestCharacter * appId.size()), appId);
-      consumeItemEnd();
+      const bool found = takeItem(kLongestCharacter * appId.size(), [&](const Item& identifier) {
+        return decodesTo(identifier, appId);
+      });
       if (found) {
         version = readVersion();
         return true;
       }
-      collectItem(0);
-      consumeItemEnd();
+      takeItem(0, [](const Item&) {});
     }
     return false;
   });
@@ -172,43 +189,26 @@ void ListReader::close() {
   file->close();
 }
 
+// The facts that the item rules leave in the item are taken from it here; those that the bytes
+// around it show, the stretch works out.
 std::u16string ListReader::readItem() {
-  if (observed_) return readObservedItem();
-  std::u16string text = platform_.decodeCodePage(collectItem(kWholeItem).bytes);
-  consumeItemEnd();
-  return text;
-}
-
-// readItem's steps with the places between them noted. Blanks are skipped first, as collectItem
-// does, to see where the item starts; collectItem then finds none left to skip. How many bytes
-// an unquoted item's text took, beside its value, tells whether blanks were trimmed from it.
-std::u16string ListReader::readObservedItem() {
-  skipBlanks(!afterComma_);
   ItemFacts facts;
-  const std::size_t textBegin = observedSize();
-  facts.quoted = dataLeft() && *next_ == '"';
-  const Item item = collectItem(kWholeItem);
-  const std::size_t textEnd = observedSize();
-  std::u16string text = platform_.decodeCodePage(item.bytes);
-  if (facts.quoted) {
-    facts.unterminated = !item.stopped;
-  } else {
-    facts.blanksTrimmed = textEnd - textBegin > item.bytes.size();
-  }
-  consumeItemEnd();
-  observed_->take(std::string_view(observedFrom_, next_));
-  observedFrom_ = next_;
-  observed_->itemRead(facts, textBegin, textEnd, afterComma_, text);
+  std::u16string text = takeItem(kRoomForAnyItem, [&](const Item& item) {
+    facts.unterminated = item.quoted && !item.stopped;
+    facts.blanksTrimmed = item.blanksTrimmed;
+    return platform_.decodeCodePage(item.bytes);
+  });
+  if (observed_) observed_->itemRead(next_, facts, afterComma_, text);
   return text;
 }
 
 std::u16string ListReader::readVersion() {
-  const Item item = collectItem(kLongestCharacter * kLongestVersion);
-  if (!item.whole) raiseVersionTooLong();
-  std::u16string version = platform_.decodeCodePage(item.bytes);
-  if (version.size() > kLongestVersion) raiseVersionTooLong();
-  consumeItemEnd();
-  return version;
+  return takeItem(kLongestCharacter * kLongestVersion, [&](const Item& item) {
+    if (!item.whole) raiseVersionTooLong();
+    std::u16string version = platform_.decodeCodePage(item.bytes);
+    if (version.size() > kLongestVersion) raiseVersionTooLong();
+    return version;
+  });
 }
 
 ListReader::Item ListReader::collectCutItem(const char* begin, bool quoted, std::size_t room) {
@@ -219,9 +219,9 @@ ListReader::Item ListReader::collectCutItem(const char* begin, bool quoted, std:
     const char* stop = quoted ? findQuotationMark(next_, end_) : findUnquotedItemEnd(next_, end_);
     keepPart(next_, stop, quoted, room, whole);
     next_ = stop;
-    if (stop != end_) return Item{item_, whole, true};
+    if (stop != end_) return Item{item_, whole, true, quoted, false};
   }
-  return Item{item_, whole, false};
+  return Item{item_, whole, false, quoted, false};
 }
 
 // Past room, bytes are only looked at: an unquoted item whose dropped bytes are all blanks is

@@ -54,25 +54,29 @@ class ListReader {
   void observe(ItemObserver& observer);
 
  private:
-  // An item's value as collected. The view is good until the buffer is filled again, so it is
-  // used before the item's end is consumed.
+  // An item as collected: its value, and what the item rules did to it. The view is good only
+  // until the buffer is filled again, which consuming the item's end may do.
   struct Item {
     std::string_view bytes;
     // False when the item ran past the room it was given: then bytes hold only its beginning.
     bool whole;
     // False when the end of the file came before the byte that stops the item.
     bool stopped;
+    bool quoted;
+    // Blanks at the end of an unquoted item were dropped from bytes.
+    bool blanksTrimmed;
   };
 
+  // The one way an item is read: collects it, with at most room of its bytes gathered, hands it
+  // to use while its bytes are still in the buffer, and only then consumes what closes it.
+  // Returns what use returns.
+  template <typename Use>
+  auto takeItem(std::size_t room, Use&& use);
   std::u16string readItem();
-  std::u16string readObservedItem();
-  // How many bytes of the observed stretch the reader has consumed.
-  std::size_t observedSize() const {
-    return observed_->size() + static_cast<std::size_t>(next_ - observedFrom_);
-  }
   std::u16string readVersion();
   // The next item's value, up to but not including what closes it. An item that runs past the
-  // block it starts in is gathered over blocks up to room bytes, and only scanned beyond.
+  // block it starts in is gathered over blocks up to room bytes, and only scanned beyond. Tells
+  // the observer, if there is one, where the item's text starts and ends.
   Item collectItem(std::size_t room);
   // The bytes up to (not including) the first byte that stops the item, taken in place when
   // they lie in one block.
@@ -104,9 +108,8 @@ class ListReader {
   // platform at the first lookup.
   enum class AsciiDecoding { Unknown, ItselfInEveryByte, Otherwise };
   AsciiDecoding asciiDecoding_ = AsciiDecoding::Unknown;
-  // Only when observed: the bytes behind the current item, and where in the block they go on.
+  // Only when observed: the bytes behind the current item.
   std::unique_ptr<ObservedStretch> observed_;
-  const char* observedFrom_ = nullptr;
 };
 
 }  // namespace quibex

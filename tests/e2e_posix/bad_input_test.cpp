@@ -43,7 +43,8 @@ std::string describe(const std::vector<Box>& boxes) {
   std::ostringstream out;
   out << boxes.size() << " box(es)";
   for (const Box& box : boxes) {
-    out << "\n  [" << box.title << (box.critical ? ", critical] " : "] ") << shortened(box.text);
+    out << "\n  [" << utf8(box.title) << (box.style == BoxStyle::Critical ? ", critical] " : "] ")
+        << shortened(utf8(box.text));
   }
   return out.str();
 }

@@ -1,9 +1,6 @@
 // The end-to-end harness: process start, waiting with bounds, and parsing the drawn boxes.
 #include "e2e_harness.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,9 +9,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-
-#include "expected_texts.h"
-#include "platform/posix/text_encoding.h"
 
 namespace quibex::e2e {
 
@@ -37,22 +31,28 @@ fs::path freshRoot() {
   return root;
 }
 
+// How one run of the program is started: in the working folder, with the scratch's environment
+// and, unless the run says otherwise, the stand-in downloader on PATH.
+ChildStart startOf(const Scratch& scratch, const std::vector<std::string>& arguments,
+                   bool downloaderOnPath) {
+  ChildStart start;
+  start.command = {QUIBEX_BINARY};
+  start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+  start.environment = scratch.environment;
+  if (!downloaderOnPath) start.environment["PATH"] = (scratch.root() / "empty-path").string();
+  start.folder = scratch.work();
+  start.output = Stream::file(scratch.root() / "stdout");
+  start.errors = Stream::file(scratch.root() / "stderr");
+  return start;
+}
+
 }  // namespace
 
-std::string utf8(const std::u16string& text) { return toUtf8(text); }
-
-// A box as the terminal shows it.
-Box drawn(const expected::ShownBox& box) {
-  return {utf8(box.title), box.style == BoxStyle::Critical, utf8(box.text)};
-}
-
-Box usageBox() { return drawn(expected::kUsageBox); }
-Box invalidArgumentsBox() { return drawn(expected::kInvalidArgumentsBox); }
-Box cannotReachBox() { return drawn(expected::kCannotReachBox); }
-Box newVersionBox(const std::u16string& version) { return drawn(expected::newVersionBox(version)); }
-Box otherFailureBox(const std::u16string& number) {
-  return drawn(expected::otherFailureBox(number));
-}
+Box usageBox() { return expected::kUsageBox; }
+Box invalidArgumentsBox() { return expected::kInvalidArgumentsBox; }
+Box cannotReachBox() { return expected::kCannotReachBox; }
+Box newVersionBox(const std::u16string& version) { return expected::newVersionBox(version); }
+Box otherFailureBox(const std::u16string& number) { return expected::otherFailureBox(number); }
 
 std::vector<Box> runToEnd(Scratch& scratch, const std::vector<std::string>& arguments) {
   QuibexRun run(scratch, arguments);
@@ -92,67 +92,12 @@ void Scratch::offerList(const std::string& bytes, std::map<std::string, std::str
 
 QuibexRun::QuibexRun(const Scratch& scratch, const std::vector<std::string>& arguments,
                      bool downloaderOnPath)
-    : scratch_(scratch) {
-  std::vector<std::string> words = {QUIBEX_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment;
-  for (const auto& [name, value] : scratch.environment) {
-    if (name == "PATH" && !downloaderOnPath) {
-      environment.push_back("PATH=" + (scratch.root() / "empty-path").string());
-    } else {
-      environment.push_back(name + "=" + value);
-    }
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string out = (scratch.root() / "stdout").string();
-  const std::string err = (scratch.root() / "stderr").string();
-  const std::string work = scratch.work().string();
+    : scratch_(scratch), process_(startOf(scratch, arguments, downloaderOnPath)) {}
 
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
-        dup2(error, 2) < 0 || chdir(work.c_str()) != 0) {
-      _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-}
-
-QuibexRun::~QuibexRun() {
-  if (pid_ > 0 && exitStatus_ < 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-bool QuibexRun::running() {
-  if (exitStatus_ >= 0) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return false;
-}
-
-bool QuibexRun::waitForExit(std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (running()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+bool QuibexRun::waitForExit(std::chrono::seconds bound) { return process_.waitForExit(bound); }
 
 long QuibexRun::voluntarySwitches() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(process_.id()) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
   }
@@ -190,15 +135,15 @@ std::vector<Box> QuibexRun::boxes() const {
   bool firstLine = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("+-- ")) {
-      box = Box{line.substr(4, line.rfind(' ') - 4), false, ""};
+      box = Box{u"", utf16(line.substr(4, line.rfind(' ') - 4)), BoxStyle::Information};
       firstLine = true;
     } else if (box && line == "|                 [ OK ]") {
       boxes.push_back(*box);
       box.reset();
     } else if (box && line.starts_with("| ") && line.size() >= 6) {
-      if (firstLine) box->critical = line.substr(2, 3) == "(x)";
-      if (!firstLine) box->text += "\r\n";
-      box->text += line.substr(6);
+      if (firstLine && line.substr(2, 3) == "(x)") box->style = BoxStyle::Critical;
+      if (!firstLine) box->text += u"\r\n";
+      box->text += utf16(line.substr(6));
       firstLine = false;
     }
   }

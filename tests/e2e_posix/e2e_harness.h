@@ -2,14 +2,15 @@
 // reads back what it did: its boxes, its report, its exit status and the files it left.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "expected_texts.h"
+#include "support/child_process.h"
 
 namespace quibex::e2e {
 
@@ -18,13 +19,7 @@ using namespace std::chrono_literals;
 // Generous: Wine-free runs end within one or two ticks, but the machine may be busy.
 constexpr std::chrono::seconds kBound = 90s;
 
-struct Box {
-  std::string title;
-  bool critical = false;
-  std::string text;  // UTF-8, lines joined with CR LF as the program passed them
-
-  bool operator==(const Box&) const = default;
-};
+using Box = expected::ShownBox;
 
 // A fresh directory tree: work/ is the program's working directory, the rest is the harness's.
 class Scratch {
@@ -59,7 +54,6 @@ class QuibexRun {
  public:
   QuibexRun(const Scratch& scratch, const std::vector<std::string>& arguments,
             bool downloaderOnPath = true);
-  ~QuibexRun();
   QuibexRun(const QuibexRun&) = delete;
   QuibexRun& operator=(const QuibexRun&) = delete;
 
@@ -70,8 +64,9 @@ class QuibexRun {
   // the downloader, counted from its voluntary context switches; false when it ended first.
   bool waitForTicks(int ticks, std::chrono::seconds bound = kBound);
 
-  bool running();
-  int exitStatus() const { return exitStatus_; }
+  bool running() { return process_.running(); }
+  // The exit status once the program has ended; -1 before.
+  int exitStatus() const { return process_.exitStatus().value_or(-1); }
   std::string standardOutput() const;
   std::string standardError() const;
   std::vector<Box> boxes() const;
@@ -80,14 +75,10 @@ class QuibexRun {
   long voluntarySwitches() const;
 
   const Scratch& scratch_;
-  pid_t pid_ = -1;
-  int exitStatus_ = -1;
+  ChildProcess process_;
 };
 
-// The program's exact box texts, for comparing with what it drew.
-std::string utf8(const std::u16string& text);
-
-// The boxes the program can show, as the harness reads them back.
+// The boxes the program can show.
 Box usageBox();
 Box invalidArgumentsBox();
 Box cannotReachBox();

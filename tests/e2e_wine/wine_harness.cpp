@@ -2,12 +2,6 @@
 // protocol.
 #include "wine_harness.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/text_encoding.h"
 #include "support/probe_wire.h"
 
 namespace quibex::wine {
@@ -41,16 +34,6 @@ std::filesystem::path suiteFolder() {
   return suite;
 }
 
-// The length of the UTF-8 sequence that a byte starts; 0 for a byte that starts none.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2) return 0;  // a continuation byte, or the lead of an overlong pair
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF5) return 4;
-  return 0;
-}
-
 std::string hex(const std::u16string& text) { return probe_wire::encode(text); }
 
 std::u16string unhex(const std::string& word) { return probe_wire::decode<char16_t>(word); }
@@ -62,38 +45,6 @@ constexpr std::chrono::milliseconds kReplySlack = 30s;
 constexpr std::chrono::milliseconds kProbeStartBound = 90s;
 
 }  // namespace
-
-std::u16string utf16(const std::string& utf8) {
-  std::u16string text;
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = byte(i);
-    const std::size_t length = sequenceLength(lead);
-    char32_t c = length <= 1 ? lead : lead & (0x7F >> length);
-    bool wellFormed = length != 0 && i + length <= utf8.size();
-    for (std::size_t k = 1; wellFormed && k < length; ++k) {
-      wellFormed = (byte(i + k) & 0xC0) == 0x80;
-      c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not characters either.
-    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!wellFormed || c < kShortest[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-      text.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    i += length;
-    if (c >= 0x10000) {
-      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return text;
-}
-
-std::string utf8(const std::u16string& text) { return toUtf8(text); }
 
 std::u16string windowsPath(const std::filesystem::path& path) {
   std::string dos = "Z:" + std::filesystem::absolute(path).lexically_normal().string();
@@ -122,73 +73,39 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-BoxProbe::BoxProbe(const std::filesystem::path& session, const std::filesystem::path& folder,
-                   const std::filesystem::path& log,
-                   const std::map<std::string, std::string>& variables) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string line = *entry;
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) environment[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  for (const auto& [name, value] : variables) environment[name] = value;
-  std::vector<std::string> lines;
-  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& line : lines) envp.push_back(line.data());
-  envp.push_back(nullptr);
+namespace {
 
-  // The session's own script runs the probe, with the session's Wine and its environment.
-  std::string script = QUIBEX_WINE_SESSION_SCRIPT;
-  std::string run = "run";
-  std::string sessionFolder = session.string();
-  std::string probe = programs().boxProbe.string();
-  char* argv[] = {script.data(), run.data(), sessionFolder.data(), probe.data(), nullptr};
-
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "no pipes for the probe";
-    return;
-  }
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (chdir(folder.c_str()) != 0 || dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 ||
-        dup2(logFile, 2) < 0) {
-      _exit(127);
-    }
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  toProbe_ = in[1];
-  fromProbe_ = out[0];
-  signal(SIGPIPE, SIG_IGN);
+// The session's own script runs the probe, with the session's Wine and its environment; the
+// probe's commands and answers go through pipes, its messages to the log.
+ChildStart probeStart(const std::filesystem::path& session, const std::filesystem::path& folder,
+                      const std::filesystem::path& log,
+                      const std::map<std::string, std::string>& variables) {
+  ChildStart start;
+  start.command = {QUIBEX_WINE_SESSION_SCRIPT, "run", session.string(),
+                   programs().boxProbe.string()};
+  start.environment = environmentWith(variables);
+  start.folder = folder;
+  start.input = Stream::pipe();
+  start.output = Stream::pipe();
+  start.errors = Stream::file(log);
+  return start;
 }
 
+}  // namespace
+
+BoxProbe::BoxProbe(const std::filesystem::path& session, const std::filesystem::path& folder,
+                   const std::filesystem::path& log,
+                   const std::map<std::string, std::string>& variables)
+    : process_(probeStart(session, folder, log, variables)) {}
+
 BoxProbe::~BoxProbe() {
-  if (pid_ <= 0) return;
-  const std::string quit = "quit\n";
-  if (write(toProbe_, quit.data(), quit.size()) < 0) {
-  }
-  close(toProbe_);
-  close(fromProbe_);
-  const auto deadline = std::chrono::steady_clock::now() + kReplySlack;
-  while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+  process_.write("quit\n");
+  process_.closeInput();
+  process_.waitForExit(kReplySlack);
 }
 
 std::string BoxProbe::ask(const std::string& command, std::chrono::milliseconds bound) {
-  const std::string line = command + "\n";
-  if (write(toProbe_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+  if (!process_.write(command + "\n")) {
     ADD_FAILURE() << "the probe does not take commands";
     return "";
   }
@@ -202,18 +119,17 @@ std::string BoxProbe::ask(const std::string& command, std::chrono::milliseconds 
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd wait{fromProbe_, POLLIN, 0};
-    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+    const std::optional<std::string> got =
+        left.count() > 0 ? process_.read(left) : std::nullopt;
+    if (!got) {
       ADD_FAILURE() << "no answer from the probe to: " << command;
       return "";
     }
-    char block[4096];
-    const ssize_t got = read(fromProbe_, block, sizeof block);
-    if (got <= 0) {
+    if (got->empty()) {
       ADD_FAILURE() << "the probe ended; see " << "probe.log" << " in the scratch folder";
       return "";
     }
-    pending_.append(block, static_cast<std::size_t>(got));
+    pending_ += *got;
   }
 }
 
@@ -333,36 +249,21 @@ void WineTest::expectBoxThenEnd(BoxProbe& probe, const std::string& title,
 ConsoleRun WineTest::runConsoleProgram(const std::filesystem::path& program,
                                        const std::vector<std::string>& arguments,
                                        bool withDisplay) {
-  std::vector<std::string> words = {QUIBEX_WINE_SESSION_SCRIPT, "run", session().string(),
-                                    program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  const std::filesystem::path out = file("console.out");
-  const std::filesystem::path err = file("console.err");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = open("/dev/null", O_RDONLY);
-    if (output < 0 || errors < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
-        dup2(errors, 2) < 0 || chdir(workFolder_.c_str()) != 0) {
-      _exit(126);
-    }
-    if (!withDisplay) setenv("QUIBEX_WINE_NO_DISPLAY", "1", 1);
-    for (const auto& [name, value] : variables_) setenv(name.c_str(), value.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
+  ChildStart start;
+  start.command = {QUIBEX_WINE_SESSION_SCRIPT, "run", session().string(), program.string()};
+  start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+  std::map<std::string, std::string> variables = variables_;
+  if (!withDisplay) variables["QUIBEX_WINE_NO_DISPLAY"] = "1";
+  start.environment = environmentWith(variables);
+  start.folder = workFolder_;
+  start.output = Stream::file(file("console.out"));
+  start.errors = Stream::file(file("console.err"));
+  ChildProcess child(start);
   ConsoleRun run;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exitStatus = WEXITSTATUS(status);
-  }
-  run.output = readFile(out);
-  run.errors = readFile(err);
+  EXPECT_TRUE(child.waitForExit(kExitBound)) << program << " did not end";
+  run.exitStatus = child.exitStatus().value_or(-1);
+  run.output = readFile(file("console.out"));
+  run.errors = readFile(file("console.err"));
   return run;
 }
 

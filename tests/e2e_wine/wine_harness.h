@@ -6,8 +6,6 @@
 // scratch folders.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -18,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "expected_texts.h"
+#include "support/child_process.h"
+#include "support/utf8.h"
 
 namespace quibex::wine {
 
@@ -47,11 +47,6 @@ struct Outcome {
 
 // The Windows form of a path on this machine, through Wine's drive Z:.
 std::u16string windowsPath(const std::filesystem::path& path);
-
-// UTF-8 to UTF-16, for writing expected texts and file names. A byte that starts no well-formed
-// sequence becomes U+FFFD.
-std::u16string utf16(const std::string& utf8);
-std::string utf8(const std::u16string& text);
 
 // The Windows programs of the build under test.
 struct Programs {
@@ -100,9 +95,7 @@ class BoxProbe {
  private:
   Outcome outcome(const std::string& reply);
 
-  pid_t pid_ = -1;
-  int toProbe_ = -1;
-  int fromProbe_ = -1;
+  ChildProcess process_;
   std::string pending_;
 };
 

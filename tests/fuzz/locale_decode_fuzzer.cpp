@@ -1,7 +1,7 @@
 // Fuzz target for the POSIX layer's character set conversion in a UTF-8 locale: arbitrary bytes
 // decoded as the list's items are, and arbitrary UTF-16 encoded as names and arguments are,
-// held against the strict UTF-8 of the fake platform, which decodes every invalid byte to
-// U+FFFD on its own as the list's reader relies on.
+// held against the tests' strict UTF-8, which decodes every invalid byte to U+FFFD on its own
+// as the list's reader relies on.
 //
 // Input layout: byte 0 even: the rest is bytes to decode; odd: the rest is UTF-16 code units,
 // two bytes each, little-endian, to encode.
@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fake_platform.h"
 #include "platform/posix/text_encoding.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     const std::u16string decoded = encoding().decode(rest);
     bool valid = false;
-    const std::u16string expected = quibex::fake::decodeUtf8(rest, valid);
+    const std::u16string expected = quibex::decodeUtf8(rest, valid);
     expect(decoded.size() <= rest.size(), "more code units than bytes");
     expect(!holdsLoneSurrogate(decoded), "decoding made a lone surrogate");
     expect(decoded == expected, "decoding differs from the strict UTF-8 model");
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string encoded = encoding().encode(text);
   bool valid = false;
-  const std::u16string back = quibex::fake::decodeUtf8(encoded, valid);
+  const std::u16string back = quibex::decodeUtf8(encoded, valid);
   expect(valid, "encoding made invalid UTF-8");
   expect(back == withLoneSurrogatesAsQuestionMarks(text), "encoding lost or changed a character");
   if (!holdsLoneSurrogate(text)) {

@@ -58,12 +58,7 @@ TEST_P(Agreement, TheCheckerTellsWhatQuibexDoes) {
   const Verdict verdict = verdictOf(run.output);
   ASSERT_TRUE(verdict.told) << run.output << run.errors;
 
-  ASSERT_EQ(verdict.boxes.size(), shown.size()) << run.output;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_EQ(verdict.boxes[i].title, shown[i].title);
-    EXPECT_EQ(verdict.boxes[i].critical, shown[i].critical);
-    EXPECT_EQ(verdict.boxes[i].text, shown[i].text);
-  }
+  EXPECT_EQ(verdict.boxes, shown) << run.output;
   EXPECT_EQ(verdict.deleted, deleted);
   EXPECT_EQ(checkerScratch.read("kez.csv"), testCase.list) << "the checker changed the list";
 }

@@ -1,17 +1,21 @@
 // Starting quibex-list and reading its report.
 #include "checker_run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "support/child_process.h"
+
 namespace quibex::checker {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Far beyond the moments that a check takes, even of a list of megabytes under the sanitizers.
+constexpr std::chrono::milliseconds kBound = 60s;
 
 std::string readWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,36 +45,22 @@ std::string Folder::read(const std::string& name) const { return readWhole(path_
 CheckerRun runChecker(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> words = {QUIBEX_LIST_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::map<std::string, std::string> variables = {{"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
-  for (const auto& [name, value] : environment) variables[name] = value;
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
+  ChildStart start;
+  start.command = {QUIBEX_LIST_BINARY};
+  start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+  start.environment = {{"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [name, value] : environment) start.environment[name] = value;
+  start.folder = folder;
   const std::filesystem::path out = folder / ".checker.out";
   const std::filesystem::path err = folder / ".checker.err";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0 || error < 0 || dup2(output, 1) < 0 || dup2(error, 2) < 0 ||
-        chdir(folder.c_str()) != 0) {
-      _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  start.output = Stream::file(out);
+  start.errors = Stream::file(err);
+
   CheckerRun run;
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  {
+    ChildProcess checker(start);
+    if (checker.waitForExit(kBound)) run.exitStatus = *checker.exitStatus();
+  }
   run.output = readWhole(out);
   run.errors = readWhole(err);
   std::filesystem::remove(out);
@@ -83,12 +73,12 @@ CheckerRun runChecker(const std::filesystem::path& folder,
 Verdict verdictOf(const std::string& output) {
   Verdict verdict;
   std::istringstream lines(output);
-  Verdict::Box* box = nullptr;
+  expected::ShownBox* box = nullptr;
   bool firstTextLine = false;
   for (std::string line; std::getline(lines, line);) {
     if (box && line.starts_with("  ")) {
-      if (!firstTextLine) box->text += "\r\n";
-      box->text += line.substr(2);
+      if (!firstTextLine) box->text += u"\r\n";
+      box->text += utf16(line.substr(2));
       firstTextLine = false;
       continue;
     }
@@ -99,8 +89,9 @@ Verdict verdictOf(const std::string& output) {
     const std::string what = line.substr(said + 2);
     if (what.starts_with("box \"")) {
       const std::size_t titleEnd = what.find("\", ");
-      verdict.boxes.push_back(
-          {what.substr(5, titleEnd - 5), what.substr(titleEnd + 3) == "critical icon:", ""});
+      const bool critical = what.substr(titleEnd + 3) == "critical icon:";
+      verdict.boxes.push_back({u"", utf16(what.substr(5, titleEnd - 5)),
+                               critical ? BoxStyle::Critical : BoxStyle::Information});
       box = &verdict.boxes.back();
       firstTextLine = true;
     } else if (what == "the list is deleted" || what == "the list is left in place") {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
+
 namespace quibex::checker {
 
 // A scratch folder of the test's own, emptied when it is made and removed with it.
@@ -31,19 +33,15 @@ struct CheckerRun {
 };
 
 // Runs quibex-list with these arguments in folder, under the locale C.UTF-8 unless environment
-// names another, and waits for it to end.
+// names another, and waits for it to end; a run still going after a minute is ended, with the
+// exit status -1.
 CheckerRun runChecker(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment = {});
 
 // The boxes and the fate of the list that the checker's verdict for one application tells.
 struct Verdict {
-  struct Box {
-    std::string title;
-    bool critical = false;
-    std::string text;  // lines joined with CR LF, as the program passes them
-  };
-  std::vector<Box> boxes;
+  std::vector<expected::ShownBox> boxes;
   bool deleted = false;
   bool told = false;  // the verdict's last line was there
 };

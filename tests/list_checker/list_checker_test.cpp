@@ -16,7 +16,6 @@
 
 #include "checker_run.h"
 #include "expected_texts.h"
-#include "platform/posix/text_encoding.h"
 
 namespace quibex::checker {
 namespace {
@@ -173,13 +172,8 @@ TEST_P(ListOutcomes, PrintTheRecordsAndWarnings) {
 
 // The text report's lines made again from the JSON document, by its schema: an item as the text
 // shows it, each control character by its name, cut after 60 characters.
-std::u16string utf16(const std::string& utf8) {
-  static LocaleEncoding encoding("UTF-8");
-  return encoding.decode(utf8);
-}
-
-std::string shownItem(const std::string& utf8) {
-  const std::u16string text = utf16(utf8);
+std::string shownItem(const std::string& item) {
+  const std::u16string text = utf16(item);
   std::u16string shown;
   const std::size_t kept = std::min<std::size_t>(text.size(), 60);
   for (std::size_t i = 0; i < kept; ++i) {
@@ -196,7 +190,7 @@ std::string shownItem(const std::string& utf8) {
       shown.push_back(c);
     }
   }
-  return "[" + toUtf8(shown) + (text.size() > kept ? "\u2026]" : "]");
+  return "[" + utf8(shown) + (text.size() > kept ? "\u2026]" : "]");
 }
 
 std::string textFromJson(const nlohmann::json& report) {
@@ -222,7 +216,7 @@ std::string textFromJson(const nlohmann::json& report) {
   if (report.contains("failure")) {
     const nlohmann::json& failure = report.at("failure");
     text += file + ": cannot be read: failure " + std::to_string(failure.at("number").get<int>()) +
-            " (" + failure.at("meaning").get<std::string>() + ") in " +
+            " (" + failure.at("name").get<std::string>() + ") in " +
             failure.at("operation").get<std::string>() + ", system error " +
             std::to_string(failure.at("systemCode").get<long>()) + "\n";
   }
@@ -290,7 +284,8 @@ TEST(UnreadableLists, InJsonTheFailureHasItsNumberAndMeaning) {
   const CheckerRun run = runChecker(folder.path(), {"--format=json", "kez.csv", "app", "1.0"});
   const nlohmann::json report = nlohmann::json::parse(run.output);
   EXPECT_EQ(report.at("failure").at("number"), 53);
-  EXPECT_EQ(report.at("failure").at("meaning"), "file not found");
+  EXPECT_EQ(report.at("failure").at("name"), "file not found");
+  EXPECT_EQ(report.at("failure").at("meaning"), "the list, or the downloader");
   EXPECT_EQ(report.at("records"), nlohmann::json::array());
   EXPECT_EQ(report.at("verdict").at("boxes").at(0).at("title"), "information");
   EXPECT_EQ(report.at("verdict").at("listDeleted"), false);
@@ -336,9 +331,7 @@ TEST(UnreadableLists, AListHeldByAnotherProcessIsFailure70) {
             std::string::npos)
       << run.output;
   const Verdict verdict = verdictOf(run.output);
-  ASSERT_EQ(verdict.boxes.size(), 1u);
-  EXPECT_EQ(verdict.boxes[0].title, "information");
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::kCannotReachText));
+  EXPECT_EQ(verdict.boxes, std::vector<expected::ShownBox>{expected::kCannotReachBox});
   EXPECT_TRUE(verdict.told);
   EXPECT_FALSE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 2);
@@ -352,10 +345,7 @@ TEST(Verdicts, ShiftJisIdentifierMatchesInCp932) {
   const CheckerRun run =
       runChecker(folder.path(), {"--code-page", "CP932", "kez.csv", "表", "0.9"});
   const Verdict verdict = verdictOf(run.output);
-  ASSERT_EQ(verdict.boxes.size(), 1u);
-  EXPECT_EQ(verdict.boxes[0].title, "information");
-  EXPECT_FALSE(verdict.boxes[0].critical);
-  EXPECT_EQ(verdict.boxes[0].text, toUtf8(expected::newVersionText(u"1.0")));
+  EXPECT_EQ(verdict.boxes, std::vector<expected::ShownBox>{expected::newVersionBox(u"1.0")});
   EXPECT_TRUE(verdict.deleted);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(folder.read("kez.csv"), kShiftJis);

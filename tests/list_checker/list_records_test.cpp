@@ -30,24 +30,23 @@ const std::string kList =
 struct Expected {
   std::u16string text;
   std::size_t line;
-  bool quoted, unterminated, blanksSkipped, blanksTrimmed, textDropped;
-  ItemEnd end;
+  bool unterminated, blanksSkipped, blanksTrimmed, textDropped;
 };
 
 const Expected kItems[] = {
-    {u"a", 1, false, false, true, true, false, ItemEnd::Comma},
-    {u"1", 1, false, false, true, true, false, ItemEnd::LineEnd},
-    {u"b,c", 2, true, false, false, false, true, ItemEnd::Comma},
-    {u"2", 2, false, false, false, false, false, ItemEnd::LineEnd},
-    {u"d", 3, false, false, false, false, false, ItemEnd::Comma},
-    {u"3", 3, false, false, false, false, false, ItemEnd::Comma},
-    {u"e", 3, false, false, false, false, false, ItemEnd::LineEnd},
-    {u"4", 5, false, false, false, false, false, ItemEnd::Comma},
-    {u"5\r\n6", 5, true, false, false, false, false, ItemEnd::LineEnd},
-    {u"f", 7, false, false, false, false, false, ItemEnd::Comma},
-    {u"", 7, false, false, false, false, false, ItemEnd::LineEnd},
-    {u"g", 8, false, false, false, false, false, ItemEnd::LineEnd},
-    {u"h", 9, false, false, false, false, false, ItemEnd::EndOfFile},
+    {u"a", 1, false, true, true, false},
+    {u"1", 1, false, true, true, false},
+    {u"b,c", 2, false, false, false, true},
+    {u"2", 2, false, false, false, false},
+    {u"d", 3, false, false, false, false},
+    {u"3", 3, false, false, false, false},
+    {u"e", 3, false, false, false, false},
+    {u"4", 5, false, false, false, false},
+    {u"5\r\n6", 5, false, false, false, false},
+    {u"f", 7, false, false, false, false},
+    {u"", 7, false, false, false, false},
+    {u"g", 8, false, false, false, false},
+    {u"h", 9, false, false, false, false},
 };
 
 class ObservedReading : public ::testing::TestWithParam<std::size_t> {};
@@ -70,12 +69,10 @@ TEST_P(ObservedReading, ReportsEveryItemWhereverTheBlocksEnd) {
     const ItemFacts& facts = items[i]->facts;
     EXPECT_EQ(items[i]->text, expected.text);
     EXPECT_EQ(facts.line, expected.line);
-    EXPECT_EQ(facts.quoted, expected.quoted);
     EXPECT_EQ(facts.unterminated, expected.unterminated);
     EXPECT_EQ(facts.blanksSkipped, expected.blanksSkipped);
     EXPECT_EQ(facts.blanksTrimmed, expected.blanksTrimmed);
     EXPECT_EQ(facts.textDropped, expected.textDropped);
-    EXPECT_EQ(facts.end, expected.end);
   }
   EXPECT_FALSE(list.records.back().version);
   ASSERT_TRUE(list.failure);
@@ -98,7 +95,6 @@ TEST(ObservedReadingEnds, AnUnterminatedQuotationMarkRunsToTheEnd) {
   ASSERT_TRUE(list.records[0].version);
   EXPECT_EQ(list.records[0].version->text, u"1\r\nb");
   EXPECT_TRUE(list.records[0].version->facts.unterminated);
-  EXPECT_EQ(list.records[0].version->facts.end, ItemEnd::EndOfFile);
   EXPECT_FALSE(list.failure);
 }
 

@@ -1,8 +1,8 @@
+// frmMain through what it does, on the fake platform: the boxes, the downloader start, the timer
+// and the check it makes on a tick.
 #include "main_window/frm_main.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include "expected_texts.h"
 #include "fake_platform.h"
@@ -29,64 +29,118 @@ bool loadEnds(frmMain& form) {
   }
 }
 
-// Form_Load with one command line: either it shows one box and ends without the downloader, or
-// it keeps the two fields and starts the downloader and the timer.
-struct LoadCase {
-  const char* name;
-  std::u16string arguments;
-  std::optional<ShownBox> box;  // the box before the end; none: the program goes on
-  std::u16string appId = {};
-  std::u16string appVer = {};
-};
-
-class FormLoadTable : public ::testing::TestWithParam<LoadCase> {};
-
-TEST_P(FormLoadTable, EndsAfterItsBoxOrStartsTheDownloaderAndTheTimer) {
-  const LoadCase& c = GetParam();
-  FakePlatform platform;
-  platform.arguments = c.arguments;
-  frmMain form(platform);
-  const bool ended = loadEnds(form);
-  if (c.box) {
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(platform.boxes, std::vector<ShownBox>{*c.box});
-    EXPECT_TRUE(platform.started.empty());
-    EXPECT_FALSE(platform.timerEnabled);
-    EXPECT_EQ(platform.effects().back(), "end");
-  } else {
-    EXPECT_FALSE(ended);
-    EXPECT_EQ(form.appId(), c.appId);
-    EXPECT_EQ(form.appVer(), c.appVer);
-    EXPECT_EQ(platform.started, std::vector<StartedProcess>{kDownloader});
-    EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(platform.effects(), (std::vector<std::string>{"start", "timer on"}));
-    EXPECT_EQ(platform.timerInterval, std::chrono::milliseconds(5000));
+// Raises one tick and tells whether the program ended in it.
+bool tickEnds(FakePlatform& platform) {
+  try {
+    platform.tick();
+    return false;
+  } catch (const ProgramEnded&) {
+    return true;
   }
 }
 
+// The list's line for an application, in the fake's UTF-8.
+std::string record(const std::u16string& appId, const std::u16string& version) {
+  return utf8(appId) + "," + utf8(version) + "\r\n";
+}
+
+// The boxes of the check that the first tick makes, after Form_Load with these arguments, of
+// this list.
+std::vector<ShownBox> boxesOfTheCheck(const std::u16string& arguments, const std::string& list) {
+  FakePlatform platform;
+  platform.arguments = arguments;
+  frmMain form(platform);
+  EXPECT_FALSE(loadEnds(form));
+  platform.files[u"kez.csv"] = list;
+  EXPECT_TRUE(tickEnds(platform));
+  return platform.boxes;
+}
+
+// Command lines that Form_Load answers with one box and the end, without the downloader.
+struct EndingCase {
+  const char* name;
+  std::u16string arguments;
+  ShownBox box;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class EndsInFormLoad : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndsInFormLoad, ShowsItsBoxAndEndsWithoutTheDownloader) {
+  FakePlatform platform;
+  platform.arguments = GetParam().arguments;
+  frmMain form(platform);
+  EXPECT_TRUE(loadEnds(form));
+  EXPECT_EQ(platform.boxes, std::vector<ShownBox>{GetParam().box});
+  EXPECT_TRUE(platform.started.empty());
+  EXPECT_FALSE(platform.timerEnabled);
+  EXPECT_EQ(platform.effects().back(), "end");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormLoadTable,
+    Cases, EndsInFormLoad,
+    ::testing::Values(EndingCase{"Help", u"help", kUsageBox},
+                      EndingCase{"H", u"h", kUsageBox},
+                      EndingCase{"QuestionMark", u"?", kUsageBox},
+                      EndingCase{"HelpOtherCase", u"Help", kInvalidArgumentsBox},
+                      EndingCase{"HelpUpperCase", u"HELP", kInvalidArgumentsBox},
+                      EndingCase{"HelpTrailingBlank", u"help ", kInvalidArgumentsBox},
+                      EndingCase{"HelpLeadingBlank", u" h", kInvalidArgumentsBox},
+                      EndingCase{"DashH", u"-h", kInvalidArgumentsBox},
+                      EndingCase{"SlashQuestionMark", u"/?", kInvalidArgumentsBox},
+                      EndingCase{"Empty", u"", kInvalidArgumentsBox},
+                      EndingCase{"BlanksOnly", u"    ", kInvalidArgumentsBox},
+                      EndingCase{"OneWord", u"app", kInvalidArgumentsBox},
+                      EndingCase{"OneWordWithBlanks", u"  app  ", kInvalidArgumentsBox},
+                      EndingCase{"TabIsNoDelimiter", u"app\t1.0", kInvalidArgumentsBox}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Command lines whose first two words Form_Load keeps as App_ID and App_Ver before it starts
+// the downloader and the timer.
+struct GoingOnCase {
+  const char* name;
+  std::u16string arguments;
+  std::u16string appId;
+  std::u16string appVer;
+};
+
+void PrintTo(const GoingOnCase& c, std::ostream* out) { *out << c.name; }
+
+class GoesOnFromFormLoad : public ::testing::TestWithParam<GoingOnCase> {};
+
+TEST_P(GoesOnFromFormLoad, StartsTheDownloaderAndTheTimer) {
+  FakePlatform platform;
+  platform.arguments = GetParam().arguments;
+  frmMain form(platform);
+  EXPECT_FALSE(loadEnds(form));
+  EXPECT_EQ(platform.started, std::vector<StartedProcess>{kDownloader});
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(platform.effects(), (std::vector<std::string>{"start", "timer on"}));
+  EXPECT_EQ(platform.timerInterval, std::chrono::milliseconds(5000));
+}
+
+// The fields are kept exactly: the check finds the application's record by App_ID, and says
+// nothing when the record lists App_Ver, yet tells of any other version.
+TEST_P(GoesOnFromFormLoad, KeepsTheFieldsThatTheCheckLooksUp) {
+  const GoingOnCase& c = GetParam();
+  EXPECT_EQ(boxesOfTheCheck(c.arguments, record(c.appId, c.appVer)), std::vector<ShownBox>{});
+  const std::u16string other = c.appVer + u"1";
+  EXPECT_EQ(boxesOfTheCheck(c.arguments, record(c.appId, other)),
+            std::vector<ShownBox>{expected::newVersionBox(other)});
+}
+
+// A quotation mark on the command line is a character like any other. (The list cannot name an
+// application whose identifier starts with one, so the marks stand inside the words here.)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoesOnFromFormLoad,
     ::testing::Values(
-        LoadCase{"Help", u"help", kUsageBox},
-        LoadCase{"H", u"h", kUsageBox},
-        LoadCase{"QuestionMark", u"?", kUsageBox},
-        LoadCase{"HelpOtherCase", u"Help", kInvalidArgumentsBox},
-        LoadCase{"HelpUpperCase", u"HELP", kInvalidArgumentsBox},
-        LoadCase{"HelpTrailingBlank", u"help ", kInvalidArgumentsBox},
-        LoadCase{"HelpLeadingBlank", u" h", kInvalidArgumentsBox},
-        LoadCase{"DashH", u"-h", kInvalidArgumentsBox},
-        LoadCase{"SlashQuestionMark", u"/?", kInvalidArgumentsBox},
-        LoadCase{"Empty", u"", kInvalidArgumentsBox},
-        LoadCase{"BlanksOnly", u"    ", kInvalidArgumentsBox},
-        LoadCase{"OneWord", u"app", kInvalidArgumentsBox},
-        LoadCase{"OneWordWithBlanks", u"  app  ", kInvalidArgumentsBox},
-        LoadCase{"TabIsNoDelimiter", u"app\t1.0", kInvalidArgumentsBox},
-        LoadCase{"TwoWords", u"app 1.0", {}, u"app", u"1.0"},
-        LoadCase{"ExtraBlanks", u"   app    1.0   ", {}, u"app", u"1.0"},
-        LoadCase{"ThirdWordIgnored", u"app 1.0 extra words", {}, u"app", u"1.0"},
-        LoadCase{"QuotesHaveNoMeaning", u"\"my app\" 1.0", {}, u"\"my", u"app\""},
-        LoadCase{"HelpWordAsIdentifier", u"help 1.0", {}, u"help", u"1.0"},
-        LoadCase{"Japanese", u"\u30A2\u30D7\u30EA 2", {}, u"\u30A2\u30D7\u30EA", u"2"}),
+        GoingOnCase{"TwoWords", u"app 1.0", u"app", u"1.0"},
+        GoingOnCase{"ExtraBlanks", u"   app    1.0   ", u"app", u"1.0"},
+        GoingOnCase{"ThirdWordIgnored", u"app 1.0 extra words", u"app", u"1.0"},
+        GoingOnCase{"QuotesHaveNoMeaning", u"my\" app\" 1.0", u"my\"", u"app\""},
+        GoingOnCase{"HelpWordAsIdentifier", u"help 1.0", u"help", u"1.0"},
+        GoingOnCase{"Japanese", u"\u30A2\u30D7\u30EA 2", u"\u30A2\u30D7\u30EA", u"2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The downloader failing to start is not caught: it reaches the entry point's report, and the
@@ -112,27 +166,17 @@ class PollTest : public ::testing::Test {
     EXPECT_FALSE(loadEnds(form));
   }
 
-  // Raises one tick and tells whether the program ended in it.
-  bool tickEnds() {
-    try {
-      platform.tick();
-      return false;
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-  }
-
   FakePlatform platform;
   frmMain form{platform};
 };
 
 TEST_F(PollTest, WaitsWithoutLimitUntilTheListExists) {
-  for (int tick = 0; tick < 100; ++tick) ASSERT_FALSE(tickEnds());
+  for (int tick = 0; tick < 100; ++tick) ASSERT_FALSE(tickEnds(platform));
   EXPECT_TRUE(platform.timerEnabled);
   EXPECT_TRUE(platform.boxes.empty());
 
   platform.files[u"kez.csv"] = "app,2.0\r\n";
-  EXPECT_TRUE(tickEnds());
+  EXPECT_TRUE(tickEnds(platform));
   EXPECT_EQ(platform.boxes.size(), 1u);
   EXPECT_FALSE(platform.files.contains(u"kez.csv"));
 }
@@ -141,13 +185,13 @@ TEST_F(PollTest, WaitsWithoutLimitUntilTheListExists) {
 TEST_F(PollTest, ChecksThenStopsTheTimerThenEnds) {
   platform.files[u"kez.csv"] = "app,2.0\r\n";
   platform.events.clear();
-  EXPECT_TRUE(tickEnds());
+  EXPECT_TRUE(tickEnds(platform));
   EXPECT_EQ(platform.effects(), (std::vector<std::string>{"delete", "box", "timer off", "end"}));
 }
 
 TEST_F(PollTest, AListWithoutTheApplicationEndsSilently) {
   platform.files[u"kez.csv"] = "other,2.0\r\n";
-  EXPECT_TRUE(tickEnds());
+  EXPECT_TRUE(tickEnds(platform));
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_EQ(platform.deleted, std::vector<std::u16string>{u"kez.csv"});
 }
@@ -162,7 +206,7 @@ TEST_F(PollTest, TicksDuringTheBoxDoNothing) {
       platform.tick();
     }
   };
-  EXPECT_TRUE(tickEnds());
+  EXPECT_TRUE(tickEnds(platform));
   EXPECT_EQ(ticksDuringBox, 3);
   EXPECT_EQ(platform.boxes, std::vector<ShownBox>{expected::newVersionBox(u"2.0")});
   EXPECT_EQ(platform.deleted.size(), 1u);

@@ -1,11 +1,6 @@
 // The signed programs of the package under Wine: quibex.exe still shows its usage box,
 // quibex-list.exe reads a Shift-JIS list in the ANSI code page of a Japanese Windows, and
 // NAPLOX.exe refuses a command line without the list's name.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -36,32 +31,18 @@ TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
   writeFile(file("kez.csv"), "\x95\x5C,1.0\r\n\x83\x5C\x83\x74\x83\x67,2\r\n");
 
   // Run by the session's own script, which knows the environment Wine runs in.
-  std::string script = QUIBEX_WINE_SESSION_SCRIPT;
-  std::string run = "run";
-  std::string sessionFolder = session().string();
-  std::string program = (kSigned / "quibex-list.exe").string();
-  std::string list = "kez.csv";
-  std::string appId = "\xE8\xA1\xA8";  // 表 in UTF-8, as the arguments arrive
-  std::string appVer = "0.9";
-  char* argv[] = {script.data(), run.data(),   sessionFolder.data(), program.data(),
-                  list.data(),   appId.data(), appVer.data(),        nullptr};
-
   const std::filesystem::path out = file("checker.out");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = open("/dev/null", O_RDWR);
-    if (output < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 ||
-        dup2(nothing, 2) < 0 || chdir(folder_.c_str()) != 0) {
-      _exit(126);
-    }
-    execv(argv[0], argv);
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ChildStart run;
+  run.command = {QUIBEX_WINE_SESSION_SCRIPT, "run", session().string(),
+                 (kSigned / "quibex-list.exe").string(), "kez.csv",
+                 "\xE8\xA1\xA8",  // 表 in UTF-8, as the arguments arrive
+                 "0.9"};
+  run.environment = environmentWith({});
+  run.folder = folder_;
+  run.output = Stream::file(out);
+  ChildProcess checker(run);
+  ASSERT_TRUE(checker.waitForExit(kBoxBound)) << "the checker did not end";
+  EXPECT_EQ(checker.exitStatus(), 0);
   const std::string newVersion = utf8(quibex::expected::newVersionText(u"1.0"));
   std::string box;
   for (std::size_t start = 0;;) {

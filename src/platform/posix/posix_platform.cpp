@@ -12,10 +12,6 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   signal(SIGCHLD, SIG_IGN);
 }
 
-std::u16string PosixPlatform::decodeCodePage(std::string_view bytes) {
-  return encoding_.decode(bytes);
-}
-
 void reportUncaughtFailure(const PlatformFailure& failure) {
   std::fflush(stdout);
   std::fprintf(stderr, "quibex: %s\n", failure.what());

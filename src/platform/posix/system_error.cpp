@@ -1,32 +1,15 @@
-// The errno translation table.
+// The errno translation.
 #include "platform/posix/system_error.h"
 
-#include <cerrno>
+#include "platform/posix/system_error_table.h"
 
 namespace quibex {
 
 FailureNumber failureNumberOf(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR:
-      return FailureNumber::FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return FailureNumber::PermissionDenied;
-    case EISDIR:
-    case ENOEXEC:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return FailureNumber::PathFileAccessError;
-    case EIO:
-      return FailureNumber::DeviceIoError;
-    case ENOMEM:
-      return FailureNumber::OutOfMemory;
-    default:
-      return FailureNumber::InternalError;
+  for (const SystemErrorMapping& mapping : kErrnoFailures) {
+    if (mapping.code == errorNumber) return mapping.failure;
   }
+  return FailureNumber::InternalError;
 }
 
 void raiseSystemFailure(const char* operation, int errorNumber) {

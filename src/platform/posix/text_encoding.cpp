@@ -1,4 +1,5 @@
-// Character set conversion with iconv.
+// Character set conversion with iconv, and the platform's decoding of the list in the locale's
+// character set.
 #include "platform/posix/text_encoding.h"
 
 #include <langinfo.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/posix_platform.h"
 #include "platform/posix/system_error.h"
 #include "text_util/utf8.h"
 
@@ -105,6 +107,10 @@ std::string LocaleEncoding::encode(std::u16string_view text) {
     }
   }
   return result;
+}
+
+std::u16string PosixPlatform::decodeCodePage(std::string_view bytes) {
+  return encoding_.decode(bytes);
 }
 
 std::string toUtf8(std::u16string_view text) { return encodeUtf8(text); }

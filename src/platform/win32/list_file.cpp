@@ -24,9 +24,8 @@ class Win32InputFile : public InputFile {
     const auto wanted = static_cast<DWORD>(std::min(buffer.size(), kLargestRead));
     if (ReadFile(file_.get(), buffer.data(), wanted, &got, nullptr) == 0) {
       const DWORD error = GetLastError();
-      throw PlatformFailure(error == ERROR_LOCK_VIOLATION ? FailureNumber::PermissionDenied
-                                                          : FailureNumber::DeviceIoError,
-                            "reading the version list", static_cast<long>(error));
+      throw PlatformFailure(readFailureNumberOf(error), "reading the version list",
+                            static_cast<long>(error));
     }
     return got;
   }

@@ -1,5 +1,5 @@
 // The program's entry point on Windows.
-#include "main_window/frm_main.h"
+#include "platform/program_start.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/win32_platform.h"
 
@@ -8,11 +8,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   quibex::limitDllSearchToSystemFolder();
   try {
     quibex::Win32Platform platform(instance);
-    quibex::frmMain form(platform);
-    form.Form_Load();
-    platform.runEventLoop();
+    quibex::startProgram(platform);
   } catch (const quibex::PlatformFailure& failure) {
     quibex::reportUncaughtFailure(failure);
     return failure.number();
   }
+  return 0;
 }

@@ -11,6 +11,10 @@ namespace quibex {
 // The one translation from a system error code to a failure number.
 FailureNumber failureNumberOf(DWORD errorCode);
 
+// The failure of a read that failed with errorCode: a device error whatever the system's reason,
+// except for bytes that another process has locked, which are refused as failureNumberOf has it.
+FailureNumber readFailureNumberOf(DWORD errorCode);
+
 // Raises the failure that errorCode stands for, naming the operation that failed.
 [[noreturn]] void raiseSystemFailure(const std::string& operation, DWORD errorCode);
 

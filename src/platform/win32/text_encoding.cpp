@@ -1,9 +1,11 @@
-// Character set conversion with MultiByteToWideChar and WideCharToMultiByte.
+// Character set conversion with MultiByteToWideChar and WideCharToMultiByte, and the platform's
+// decoding of the list in the ANSI code page.
 #include "platform/win32/text_encoding.h"
 
 #include <climits>
 
 #include "platform/failure.h"
+#include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
 namespace quibex {
@@ -95,7 +97,7 @@ std::u16string decodeInCodePage(unsigned codePage, std::string_view bytes) {
   return text;
 }
 
-std::u16string decodeAnsiCodePage(std::string_view bytes) {
+std::u16string Win32Platform::decodeCodePage(std::string_view bytes) {
   return decodeInCodePage(CP_ACP, bytes);
 }
 

@@ -20,7 +20,4 @@ std::wstring wideFromUtf8(std::string_view text);
 // character in the code page become U+FFFD, each on its own, and decoding goes on behind them.
 std::u16string decodeInCodePage(unsigned codePage, std::string_view bytes);
 
-// The same in the system's ANSI code page.
-std::u16string decodeAnsiCodePage(std::string_view bytes);
-
 }  // namespace quibex

@@ -62,10 +62,6 @@ LRESULT CALLBACK Win32Platform::windowProcedure(HWND window, UINT message, WPARA
   }
 }
 
-std::u16string Win32Platform::decodeCodePage(std::string_view bytes) {
-  return decodeAnsiCodePage(bytes);
-}
-
 void reportUncaughtFailure(const PlatformFailure& failure) {
   const std::wstring text = wideFromUtf8(failure.what());
   MessageBoxW(nullptr, text.c_str(), L"quibex", MB_OK | MB_ICONHAND);

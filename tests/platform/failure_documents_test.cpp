@@ -1,0 +1,207 @@
+// The failure numbers and the system errors that map to them, as README.md and the publishers'
+// guide show them, held against the tables in the code: a row missing, added or worded otherwise
+// in a document fails here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/posix/system_error_table.h"
+#include "platform/win32/system_error_table.h"
+#include "version_list/list_reader.h"
+
+namespace quibex {
+namespace {
+
+const std::string kReadme = "README.md";
+const std::string kGuide = "docs/publishers-guide.md";
+
+std::string readDocument(const std::string& name) {
+  std::ifstream in(std::string(QUIBEX_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of the section that starts with heading, up to the next heading of its level.
+std::vector<std::string> sectionLines(const std::string& document, const std::string& heading) {
+  std::vector<std::string> lines;
+  std::istringstream in(document);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == heading) {
+      inside = true;
+    } else if (inside && line.starts_with("## ")) {
+      break;
+    } else if (inside) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The cells of each row of the table whose header row is header, below its separator row.
+std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& lines,
+                                                const std::string& header) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i] != header) ++i;
+  for (i += 2; i < lines.size() && lines[i].starts_with('|'); ++i) {
+    std::vector<std::string> cells;
+    std::istringstream row(lines[i].substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::vector<std::string> commaSeparated(const std::string& cell) {
+  std::vector<std::string> parts;
+  std::istringstream in(cell);
+  for (std::string part; std::getline(in, part, ',');) {
+    if (!trimmed(part).empty()) parts.push_back(trimmed(part));
+  }
+  return parts;
+}
+
+// Holds the rows that a document shows against the code's, keyed alike, and names each
+// difference.
+void expectSameRows(const std::map<std::string, std::string>& documented,
+                    const std::map<std::string, std::string>& code, const std::string& where) {
+  for (const auto& [key, value] : code) {
+    const auto row = documented.find(key);
+    if (row == documented.end()) {
+      ADD_FAILURE() << where << " has no row for " << key << ", which the code gives as \""
+                    << value << "\"";
+    } else if (row->second != value) {
+      ADD_FAILURE() << where << " gives " << key << " as \"" << row->second
+                    << "\", the code as \"" << value << "\"";
+    }
+  }
+  for (const auto& [key, value] : documented) {
+    if (!code.contains(key)) {
+      ADD_FAILURE() << where << " has a row for " << key << " (\"" << value
+                    << "\"), which the code does not know";
+    }
+  }
+}
+
+std::map<std::string, std::string> failureTableOfTheCode() {
+  std::map<std::string, std::string> rows;
+  for (const FailureFacts& facts : kFailureTable) {
+    rows[std::to_string(static_cast<int>(facts.number))] =
+        std::string(facts.name) + ": " + facts.meaning;
+  }
+  return rows;
+}
+
+std::map<std::string, std::string> failureTableOf(const std::string& documentName) {
+  std::map<std::string, std::string> rows;
+  for (const auto& cells : tableRows(sectionLines(readDocument(documentName), "## Failure numbers"),
+                                     "| Number | Meaning |")) {
+    rows[cells.at(0)] = cells.at(1);
+  }
+  return rows;
+}
+
+TEST(FailureDocuments, EachDocumentShowsTheFailureTableOfTheCode) {
+  for (const std::string& document : {kReadme, kGuide}) {
+    const auto documented = failureTableOf(document);
+    EXPECT_FALSE(documented.empty()) << document << " has no failure table";
+    expectSameRows(documented, failureTableOfTheCode(), document);
+  }
+}
+
+// The system errors of the README's table, keyed by their names, with the failure number each
+// stands for, and for the Windows codes the code's number, as "53, code 2".
+struct DocumentedSystemErrors {
+  std::map<std::string, std::string> windows;
+  std::map<std::string, std::string> posix;
+};
+
+DocumentedSystemErrors systemErrorsOfTheReadme() {
+  DocumentedSystemErrors errors;
+  for (const auto& cells : tableRows(sectionLines(readDocument(kReadme), "## Failure numbers"),
+                                     "| Number | Windows errors | `errno` values |")) {
+    const std::string& number = cells.at(0);
+    for (const std::string& code : commaSeparated(cells.at(1))) {
+      // Each Windows code is written as its name and its number in parentheses.
+      const std::size_t open = code.find(" (");
+      if (open == std::string::npos || !code.ends_with(')')) {
+        ADD_FAILURE() << kReadme << " gives the Windows code \"" << code << "\" without its number";
+        continue;
+      }
+      errors.windows[code.substr(0, open)] =
+          number + ", code " + code.substr(open + 2, code.size() - open - 3);
+    }
+    for (const std::string& name : commaSeparated(cells.at(2))) errors.posix[name] = number;
+  }
+  return errors;
+}
+
+template <std::size_t Size>
+void expectEachCodeOnce(const SystemErrorMapping (&table)[Size], const std::string& where) {
+  std::set<long> codes;
+  for (const SystemErrorMapping& mapping : table) {
+    EXPECT_TRUE(codes.insert(mapping.code).second)
+        << mapping.name << " (" << mapping.code << ") is listed twice in the " << where
+        << " table, so that its later row is never read";
+  }
+}
+
+TEST(FailureDocuments, TheReadmeShowsTheSystemErrorTablesOfTheCode) {
+  const DocumentedSystemErrors documented = systemErrorsOfTheReadme();
+
+  std::map<std::string, std::string> windows;
+  for (const SystemErrorMapping& mapping : kWindowsErrorFailures) {
+    windows[mapping.name] = std::to_string(static_cast<int>(mapping.failure)) + ", code " +
+                            std::to_string(mapping.code);
+  }
+  expectSameRows(documented.windows, windows, kReadme + "'s list of Windows errors");
+
+  std::map<std::string, std::string> posix;
+  for (const SystemErrorMapping& mapping : kErrnoFailures) {
+    posix[mapping.name] = std::to_string(static_cast<int>(mapping.failure));
+  }
+  expectSameRows(documented.posix, posix, kReadme + "'s list of errno values");
+
+  expectEachCodeOnce(kWindowsErrorFailures, "Windows error");
+  expectEachCodeOnce(kErrnoFailures, "errno");
+}
+
+// 1024 as the documents write it: "1,024".
+std::string withThousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+// The reader's limit on a version is named in failure 6's meaning, and so in both failure
+// tables, and among the guide's rules for publishers.
+TEST(FailureDocuments, TheVersionLimitIsTheReadersOwn) {
+  const std::string limit = "longer than " + withThousands(ListReader::kLongestVersion) + " code units";
+  for (const FailureFacts& facts : kFailureTable) {
+    if (facts.number == FailureNumber::Overflow) {
+      EXPECT_NE(std::string(facts.meaning).find(limit), std::string::npos) << facts.meaning;
+    }
+  }
+  bool ruleFound = false;
+  for (const std::string& line : sectionLines(readDocument(kGuide), "## The version list")) {
+    if (line.starts_with("- a version ") && line.find(limit) != std::string::npos) ruleFound = true;
+  }
+  EXPECT_TRUE(ruleFound) << kGuide << "'s rules name no version " << limit;
+}
+
+}  // namespace
+}  // namespace quibex
