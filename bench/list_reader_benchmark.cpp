@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "platform/posix/posix_platform.h"
 #include "sample_list.h"
+#include "text_util/ascii_text.h"
 #include "version_list/report_listed_version.h"
 
 namespace quibex::bench {
@@ -83,9 +85,7 @@ class BenchPlatform : public PosixPlatform {
   }
 };
 
-std::u16string widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-const std::u16string kAppId = widened(kLookedUpIdentifier);
+const std::u16string kAppId = ascii(kLookedUpIdentifier);
 const std::u16string kAppVer = u"1.0";
 
 // The floor: the whole file read in large blocks, its line ends counted with memchr.
@@ -116,7 +116,7 @@ void BM_PlainReadCountingLineEnds(benchmark::State& state) {
 // The check through the whole large list, the application not in it.
 void BM_CheckIdentifierAbsent(benchmark::State& state) {
   BenchPlatform platform;
-  platform.listPath = widened(gAbsentList);
+  platform.listPath = ascii(gAbsentList);
   for (auto _ : state) ReportListedVersion(platform, kAppId, kAppVer);
   if (!platform.lastBoxText.empty()) state.SkipWithError("the check showed a box");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gAbsentListBytes));
@@ -126,7 +126,7 @@ void BM_CheckIdentifierAbsent(benchmark::State& state) {
 // first buffer the reader fills.
 void BM_CheckIdentifierFirst(benchmark::State& state) {
   BenchPlatform platform;
-  platform.listPath = widened(gFirstList);
+  platform.listPath = ascii(gFirstList);
   for (auto _ : state) {
     platform.counts = {};
     platform.lastBoxText.clear();
@@ -157,6 +157,8 @@ std::filesystem::path makeScratchFolder() {
 
 int main(int argc, char** argv) {
   using namespace quibex::bench;
+  // The list is read in the user's character set, as quibex's entry point takes it.
+  std::setlocale(LC_CTYPE, "");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::filesystem::path folder;

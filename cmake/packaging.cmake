@@ -1,5 +1,5 @@
 # The release package of the Windows build: `cmake --build --preset win32-i686 --target package`
-# makes quibex-<version>-win32.zip with both programs, the publishers' guide and a SHA-256 sums
+# makes quibex-<version>-win32.zip with the three programs, the publishers' guide and a SHA-256 sums
 # file. The programs are signed when a certificate is named. See cmake/package_contents.cmake for
 # what happens to the staged files before they are zipped.
 if(NOT WIN32)
@@ -11,7 +11,7 @@ set(QUIBEX_SIGNING_CERTIFICATE "" CACHE FILEPATH
 set(QUIBEX_SIGNING_PASSWORD_VARIABLE "QUIBEX_SIGNING_PASSWORD" CACHE STRING
     "Environment variable that holds the signing certificate's password when the package is made")
 
-install(TARGETS quibex quibex_list RUNTIME DESTINATION .)
+install(TARGETS quibex quibex_list naplox RUNTIME DESTINATION .)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/publishers-guide.md" DESTINATION .)
 
 if(QUIBEX_SIGNING_CERTIFICATE)

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
+packages+=(nlohmann-json3-dev)  # the list checker's JSON output
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The downloader on libcurl, and its tests' HTTPS server, authority, proxy and private networks.
 packages+=(libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl ca-certificates)

@@ -1,4 +1,7 @@
-// The checker's command line: quibex-list [--code-page CP] FILE [App_ID App_Ver].
+// The checker's command line, each form also with --format text|json:
+//   quibex-list [--code-page CP] FILE [App_ID App_Ver]
+//   quibex-list [--code-page CP] --changes OLD NEW
+//   quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]
 #pragma once
 
 #include <optional>
@@ -7,10 +10,17 @@
 
 namespace quibex {
 
+enum class CheckerMode { File, Changes, Fetch };
+enum class OutputFormat { Text, Json };
+
 struct CheckerArguments {
   bool help = false;
   std::optional<std::u16string> codePage;  // as given; none: the system's
-  std::u16string file;
+  OutputFormat format = OutputFormat::Text;
+  CheckerMode mode = CheckerMode::File;
+  std::u16string file;                // the list; with --changes, the old one
+  std::u16string newFile;             // with --changes
+  std::optional<std::u16string> url;  // with --fetch; none: the downloader's own address
   // Both set, or neither: the application whose check is to be told.
   std::optional<std::u16string> appId;
   std::optional<std::u16string> appVer;

@@ -14,11 +14,11 @@ namespace {
 
 }  // namespace
 
-DryRunPlatform::DryRunPlatform(Platform& system, std::u16string path, Decoder decode)
-    : system_(system), path_(std::move(path)), decode_(std::move(decode)) {}
+DryRunPlatform::DryRunPlatform(ListSource source, Decoder decode)
+    : source_(std::move(source)), decode_(std::move(decode)) {}
 
 std::unique_ptr<InputFile> DryRunPlatform::openForReading(const std::u16string& /*name*/) {
-  return system_.openForReading(path_);
+  return source_.open();
 }
 
 std::u16string DryRunPlatform::decodeCodePage(std::string_view bytes) { return decode_(bytes); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "list_checker/list_source.h"
 #include "platform/platform.h"
 
 namespace quibex {
@@ -20,9 +21,8 @@ class DryRunPlatform : public Platform {
  public:
   using Decoder = std::function<std::u16string(std::string_view)>;
 
-  // Every list that the check opens is the file named by path, opened through system; its bytes
-  // are turned into text by decode.
-  DryRunPlatform(Platform& system, std::u16string path, Decoder decode);
+  // Every list that the check opens is the source's; its bytes are turned into text by decode.
+  DryRunPlatform(ListSource source, Decoder decode);
 
   std::unique_ptr<InputFile> openForReading(const std::u16string& name) override;
   std::u16string decodeCodePage(std::string_view bytes) override;
@@ -44,8 +44,7 @@ class DryRunPlatform : public Platform {
   bool deleted() const { return deleted_; }
 
  private:
-  Platform& system_;
-  std::u16string path_;
+  ListSource source_;
   Decoder decode_;
   std::vector<RecordedBox> boxes_;
   bool deleted_ = false;

@@ -2,21 +2,14 @@
 // check on it in a dry run.
 #include "list_checker/list_check.h"
 
-#include "list_checker/list_records.h"
-#include "list_checker/list_warnings.h"
+#include "list_checker/encoding_traps.h"
 #include "list_checker/visible_text.h"
+#include "text_util/ascii_text.h"
 #include "version_list/report_listed_version.h"
 
 namespace quibex {
 
 namespace {
-
-std::u16string decimal(std::size_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 std::u16string recordLine(const ListRecord& record) {
   std::u16string line =
@@ -37,12 +30,17 @@ bool onlyTheLastVersionIsMissing(const ListRecords& list) {
 }
 
 // ReportListedVersion itself, against the dry-run platform: whatever quibex shows, this shows.
-void tellVerdict(DryRunPlatform& dryRun, const std::u16string& appId, const std::u16string& appVer,
-                 const std::function<void(const std::u16string&)>& writeLine) {
-  ReportListedVersion(dryRun, appId, appVer);
-  const std::u16string who = u"quibex " + visibleText(appId) + u" " + visibleText(appVer) + u": ";
-  if (dryRun.boxes().empty()) writeLine(who + u"no box");
-  for (const RecordedBox& box : dryRun.boxes()) {
+Verdict dryRun(const ListSource& source, const CodePage& codePage, const Application& application) {
+  DryRunPlatform platform(source, codePage.decode);
+  ReportListedVersion(platform, application.appId, application.appVer);
+  return {application.appId, application.appVer, platform.boxes(), platform.deleted()};
+}
+
+void writeVerdict(const Verdict& verdict, const LineWriter& writeLine) {
+  const std::u16string who =
+      u"quibex " + visibleText(verdict.appId) + u" " + visibleText(verdict.appVer) + u": ";
+  if (verdict.boxes.empty()) writeLine(who + u"no box");
+  for (const RecordedBox& box : verdict.boxes) {
     const std::u16string icon = box.style == BoxStyle::Critical ? u"critical" : u"information";
     writeLine(who + u"box \"" + visibleText(box.title) + u"\", " + icon + u" icon:");
     std::size_t start = 0;
@@ -53,37 +51,54 @@ void tellVerdict(DryRunPlatform& dryRun, const std::u16string& appId, const std:
       start = end + 2;
     }
   }
-  writeLine(who + (dryRun.deleted() ? u"the list is deleted" : u"the list is left in place"));
+  writeLine(who + (verdict.deleted ? u"the list is deleted" : u"the list is left in place"));
 }
 
 }  // namespace
 
-CheckOutcome CheckList(Platform& system, const CheckerArguments& arguments,
-                       const CodePage& codePage,
-                       const std::function<void(const std::u16string&)>& writeLine) {
-  DryRunPlatform dryRun(system, arguments.file, codePage.decode);
-  const ListRecords list = readListRecords(dryRun);
-  const std::vector<ListWarning> warnings = findListWarnings(list, codePage.name);
-
-  const std::u16string file = visibleText(arguments.file);
-  writeLine(file + u", read in " + codePage.name + u":");
-  for (const ListRecord& record : list.records) writeLine(recordLine(record));
-  for (const ListWarning& warning : warnings) {
-    writeLine(file + u":" + decimal(warning.line) + u": warning: " + warning.text);
-  }
-  const bool unreadable = list.failure && !onlyTheLastVersionIsMissing(list);
-  if (unreadable) {
-    writeLine(file + u": cannot be read: " + ascii(list.failure->what()));
-  }
-  const std::size_t records = list.records.size();
-  writeLine(decimal(records) + (records == 1 ? u" record, " : u" records, ") +
-            decimal(warnings.size()) + (warnings.size() == 1 ? u" warning" : u" warnings"));
-
-  if (arguments.appId && arguments.appVer) {
-    tellVerdict(dryRun, *arguments.appId, *arguments.appVer, writeLine);
-  }
+CheckOutcome CheckedList::outcome() const {
   if (unreadable) return CheckOutcome::Unreadable;
   return warnings.empty() ? CheckOutcome::Clean : CheckOutcome::Warnings;
+}
+
+CheckedList checkList(const ListSource& source, const CodePages& codePages,
+                      const std::optional<Application>& application) {
+  CheckedList checked;
+  checked.name = source.name;
+  checked.codePage = codePages.chosen.name;
+  DryRunPlatform platform(source, codePages.chosen.decode);
+  checked.list = readListRecords(platform);
+  EncodingTraps traps =
+      findEncodingTraps(gatherEncodingEvidence(source), source, codePages, checked.list);
+  checked.warnings = findListWarnings(checked.list, codePages.chosen.name,
+                                      std::move(traps.warnings), traps.explained);
+  checked.unreadable = checked.list.failure && !onlyTheLastVersionIsMissing(checked.list);
+  if (application) checked.verdict = dryRun(source, codePages.chosen, *application);
+  return checked;
+}
+
+std::u16string failureText(const PlatformFailure& failure) { return ascii(failure.what()); }
+
+void writeWarnings(const CheckedList& checked, const LineWriter& writeLine) {
+  const std::u16string name = visibleText(checked.name);
+  for (const ListWarning& warning : checked.warnings) {
+    writeLine(name + u":" + decimal(warning.line) + u": warning: " + warning.text);
+  }
+}
+
+void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine) {
+  const std::u16string name = visibleText(checked.name);
+  writeLine(name + u", read in " + checked.codePage + u":");
+  for (const ListRecord& record : checked.list.records) writeLine(recordLine(record));
+  writeWarnings(checked, writeLine);
+  if (checked.unreadable) {
+    writeLine(name + u": cannot be read: " + failureText(*checked.list.failure));
+  }
+  const std::size_t records = checked.list.records.size();
+  const std::size_t warnings = checked.warnings.size();
+  writeLine(decimal(records) + (records == 1 ? u" record, " : u" records, ") + decimal(warnings) +
+            (warnings == 1 ? u" warning" : u" warnings"));
+  if (checked.verdict) writeVerdict(*checked.verdict, writeLine);
 }
 
 }  // namespace quibex

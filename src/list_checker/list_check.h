@@ -2,26 +2,60 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "list_checker/checker_arguments.h"
+#include "list_checker/code_pages.h"
 #include "list_checker/dry_run_platform.h"
-#include "platform/platform.h"
+#include "list_checker/list_records.h"
+#include "list_checker/list_source.h"
+#include "list_checker/list_warnings.h"
 
 namespace quibex {
-
-struct CodePage {
-  std::u16string name;  // as the checker names it in its output, such as "CP932"
-  DryRunPlatform::Decoder decode;
-};
 
 // Exit statuses of the checker.
 enum class CheckOutcome : int { Clean = 0, Warnings = 1, Unreadable = 2 };
 
-// Checks the list that arguments name, opened through system and read in codePage; writes the
-// report through writeLine, one line (without its line end) at a time. The list is never changed.
-CheckOutcome CheckList(Platform& system, const CheckerArguments& arguments,
-                       const CodePage& codePage,
-                       const std::function<void(const std::u16string&)>& writeLine);
+// What quibex.exe App_ID App_Ver would do with the list.
+struct Verdict {
+  std::u16string appId;
+  std::u16string appVer;
+  std::vector<RecordedBox> boxes;
+  bool deleted = false;
+};
+
+struct CheckedList {
+  std::u16string name;
+  std::u16string codePage;
+  ListRecords list;
+  std::vector<ListWarning> warnings;
+  // The reading failed otherwise than by ending where a version was due.
+  bool unreadable = false;
+  std::optional<Verdict> verdict;
+
+  CheckOutcome outcome() const;
+};
+
+struct Application {
+  std::u16string appId;
+  std::u16string appVer;
+};
+
+// Reads the list from source in codePages.chosen, as quibex reads it, and finds its warnings;
+// with an application, runs quibex's own check on it in a dry run. The list is never changed.
+CheckedList checkList(const ListSource& source, const CodePages& codePages,
+                      const std::optional<Application>& application);
+
+using LineWriter = std::function<void(const std::u16string&)>;
+
+// The report in text, one line (without its line end) at a time.
+void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine);
+
+// The warnings' lines of the report, as they stand in it.
+void writeWarnings(const CheckedList& checked, const LineWriter& writeLine);
+
+// The text of a failure: its number, meaning, operation and system code.
+std::u16string failureText(const PlatformFailure& failure);
 
 }  // namespace quibex

@@ -3,35 +3,42 @@
 
 #include <cstdio>
 
+#include "text_util/ascii_text.h"
+#include "text_util/visible_controls.h"
+
 namespace quibex {
 
 namespace {
 
-std::u16string ascii(const char* text) {
-  return std::u16string(text, text + std::char_traits<char>::length(text));
-}
-
 constexpr std::size_t kLongestShown = 60;
+
+std::u16string controlName(char16_t c) {
+  switch (c) {
+    case u'\r':
+      return u"<CR>";
+    case u'\n':
+      return u"<LF>";
+    case u'\t':
+      return u"<TAB>";
+    case 0:
+      return u"<NUL>";
+    default: {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      return ascii(name);
+    }
+  }
+}
 
 }  // namespace
 
 std::u16string visibleText(const std::u16string& text) {
   std::u16string shown;
   for (const char16_t c : text) {
-    if (c >= 0x20 && c != 0x7F) {
-      shown.push_back(c);
-    } else if (c == u'\r') {
-      shown += u"<CR>";
-    } else if (c == u'\n') {
-      shown += u"<LF>";
-    } else if (c == u'\t') {
-      shown += u"<TAB>";
-    } else if (c == 0) {
-      shown += u"<NUL>";
+    if (isControlCharacter(c)) {
+      shown += controlName(c);
     } else {
-      char name[16];
-      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
-      shown += ascii(name);
+      shown.push_back(c);
     }
   }
   return shown;

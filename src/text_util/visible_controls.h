@@ -6,8 +6,11 @@
 
 namespace quibex {
 
-// The text with every control character, C0 (U+0000 to U+001F), DEL (U+007F) and the line and
-// paragraph separators (U+2028, U+2029), replaced by the replacement character U+FFFD. What is
+// A control character: C0 (U+0000 to U+001F), DEL (U+007F), or the line or paragraph separator
+// (U+2028, U+2029), which end a line wherever Unicode line breaking is followed.
+bool isControlCharacter(char16_t unit);
+
+// The text with every control character replaced by the replacement character U+FFFD. What is
 // left stays on its one line, and nothing in it can end the text early or start a line of its
 // own in what is shown after it.
 std::u16string withVisibleControls(std::u16string_view text);

@@ -1,6 +1,7 @@
 // The listed-version report and its message texts.
 #include "version_list/report_listed_version.h"
 
+#include "text_util/ascii_text.h"
 #include "text_util/visible_controls.h"
 #include "version_list/list_file_name.h"
 #include "version_list/list_reader.h"
@@ -23,11 +24,6 @@ const std::u16string kDownloadStopped = u"ﾀﾞｳﾝﾛｰﾄﾞを中止し�
 const std::u16string kErrorBefore = u"ｴﾗｰが発生しました。(ｺｰﾄﾞ ";
 const std::u16string kErrorAfter = u")";
 const std::u16string kLineEnd = u"\r\n";
-
-std::u16string decimal(int number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 void reportReadFailure(Platform& platform, const PlatformFailure& failure) {
   const int number = failure.number();

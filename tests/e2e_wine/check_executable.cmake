@@ -1,21 +1,31 @@
-# Checks a built quibex.exe as a file, without running it: its format, that it is a GUI program,
-# that it makes the promises of a program that Windows trusts, that it imports only DLLs of the
-# system, and that it carries its manifest and version.
+# Checks a built Windows program of the project as a file, without running it: its format and
+# subsystem, the promises of a program that Windows trusts, that it imports only known DLLs, and
+# only functions that the oldest Windows that the README names for it has, that it carries its
+# manifest where it has one, and its version resource.
 #
-#   cmake -DOBJDUMP=<objdump> -DEXE=<quibex.exe> -DFORMAT=<pei-i386|pei-x86-64>
-#         -P check_executable.cmake
+#   cmake -DOBJDUMP=<objdump> -DEXE=<program> -DFORMAT=<pei-i386|pei-x86-64>
+#         -DSUBSYSTEM=<gui|console> -DMANIFEST=<ON|OFF> -DREADME=<README.md>
+#         -DFUNCTIONS=<windows_functions.txt> -P check_executable.cmake
+
+cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -p -h "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${EXE}")
 endif()
+get_filename_component(program "${EXE}" NAME)
 
 set(problems "")
 if(NOT dump MATCHES "file format ${FORMAT}\n")
   string(APPEND problems "not of the format ${FORMAT}\n")
 endif()
-if(NOT dump MATCHES "Subsystem[ \t]+00000002[ \t]+\\(Windows GUI\\)")
-  string(APPEND problems "not a GUI program\n")
+if(SUBSYSTEM STREQUAL "gui")
+  set(subsystem "00000002[ \t]+\\(Windows GUI\\)")
+else()
+  set(subsystem "00000003[ \t]+\\(Windows CUI\\)")
+endif()
+if(NOT dump MATCHES "Subsystem[ \t]+${subsystem}")
+  string(APPEND problems "not a ${SUBSYSTEM} program\n")
 endif()
 
 # Loaded at a random address, its data never executed, and on 64 bits randomised over the whole
@@ -47,32 +57,123 @@ foreach(section IN LISTS sections)
   endif()
 endforeach()
 
-# Every DLL that any Windows since XP has in its system folder, and nothing from a compiler.
-set(system_dlls advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll
-    shell32.dll user32.dll)
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-if(NOT imports)
-  string(APPEND problems "no imported DLLs found\n")
+# Only known DLLs, which Windows (7 and later, and the ones before for these) takes from the
+# system folder alone, never from the program's folder, where a planted copy could wait.
+set(known_dlls advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll
+    user32.dll)
+
+# The oldest Windows, as the README states it for this program, and the NT version of each.
+set(windows_versions XP Vista 7 8 8.1 10)
+set(nt_versions 5.1 6.0 6.1 6.2 6.3 10.0)
+file(READ "${README}" readme)
+string(REPLACE "." "\\." program_pattern "${program}")
+if(NOT readme MATCHES "\n\\| `${program_pattern}` +\\| Windows ([0-9A-Za-z.]+)")
+  message(FATAL_ERROR "${README} states no oldest Windows for ${program} "
+                      "(a row \"| `${program}` | Windows ... |\")")
 endif()
-foreach(import IN LISTS imports)
-  string(REGEX REPLACE "DLL Name: " "" dll "${import}")
-  string(STRIP "${dll}" dll)
-  string(TOLOWER "${dll}" dll)
-  list(FIND system_dlls "${dll}" known)
-  if(known EQUAL -1)
-    string(APPEND problems "imports ${dll}, which is not a system DLL\n")
+set(oldest "${CMAKE_MATCH_1}")
+list(FIND windows_versions "${oldest}" oldest_rank)
+if(oldest_rank EQUAL -1)
+  message(FATAL_ERROR "${README}: ${program} runs on \"Windows ${oldest}\", not one of "
+                      "${windows_versions}")
+endif()
+
+# The header must not ask for a newer Windows than that. XP's 64-bit edition is NT 5.2.
+list(GET nt_versions ${oldest_rank} oldest_nt)
+if(oldest STREQUAL "XP" AND FORMAT STREQUAL "pei-x86-64")
+  set(oldest_nt 5.2)
+endif()
+foreach(field OSystem Subsystem)
+  string(REGEX MATCH "Major${field}Version[ \t]+([0-9]+)\n" found "${dump}")
+  set(major "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "Minor${field}Version[ \t]+([0-9]+)\n" found "${dump}")
+  set(minor "${CMAKE_MATCH_1}")
+  if("${major}" STREQUAL "" OR "${minor}" STREQUAL "")
+    string(APPEND problems "the header has no ${field} version\n")
+  elseif("${major}.${minor}" VERSION_GREATER oldest_nt)
+    string(APPEND problems "the header asks for ${field} version ${major}.${minor}, newer than "
+                           "Windows ${oldest} (${oldest_nt})\n")
+  endif()
+endforeach()
+
+# The table of the first Windows of each function.
+file(STRINGS "${FUNCTIONS}" rows REGEX "^[^#]")
+set(optional "")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^([^ ]+) ([^ ]+) ([^ ]+)( optional (.*))?$" parsed "${row}")
+  if(NOT parsed)
+    message(FATAL_ERROR "${FUNCTIONS}: not a row: ${row}")
+  endif()
+  set(key "${CMAKE_MATCH_1}!${CMAKE_MATCH_2}")
+  set(first_windows_${key} "${CMAKE_MATCH_3}")
+  if(CMAKE_MATCH_4)
+    set(optional_${key} "${CMAKE_MATCH_5}")
+  endif()
+endforeach()
+
+# Each imported function, by its DLL.
+string(REGEX MATCHALL "\n\tDLL Name: [^\n]+|\n\t[0-9a-f]+\t? +[0-9]+ +[A-Za-z_][A-Za-z0-9_@]*"
+       import_lines "${dump}")
+set(dll "")
+set(imported_dlls "")
+set(newest_rank 0)
+set(newest "")
+set(count 0)
+foreach(line IN LISTS import_lines)
+  if(line MATCHES "DLL Name: ([^\n]+)")
+    string(STRIP "${CMAKE_MATCH_1}" dll)
+    string(TOLOWER "${dll}" dll)
+    list(APPEND imported_dlls "${dll}")
+    if(NOT dll IN_LIST known_dlls)
+      string(APPEND problems "imports ${dll}, which is not a known DLL\n")
+    endif()
+    continue()
+  endif()
+  string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_@]*$" function "${line}")
+  math(EXPR count "${count} + 1")
+  set(key "${dll}!${function}")
+  if(DEFINED optional_${key})
+    string(APPEND problems "imports ${function} of ${dll}, which it must look up while it runs "
+                           "(${optional_${key}})\n")
+  elseif(NOT DEFINED first_windows_${key})
+    string(APPEND problems "imports ${function} of ${dll}, which the table ${FUNCTIONS} lacks\n")
+  else()
+    list(FIND windows_versions "${first_windows_${key}}" rank)
+    if(rank GREATER oldest_rank)
+      string(APPEND problems "imports ${function} of ${dll}, which came with Windows "
+                             "${first_windows_${key}}, after Windows ${oldest}\n")
+    endif()
+    if(rank GREATER newest_rank)
+      set(newest_rank ${rank})
+    endif()
+  endif()
+endforeach()
+if(NOT imported_dlls OR count EQUAL 0)
+  string(APPEND problems "no imports found\n")
+endif()
+list(GET windows_versions ${newest_rank} newest)
+
+# What it looks up while it runs, told by the names it holds.
+file(STRINGS "${EXE}" names REGEX "^[A-Za-z]+$")
+set(looked_up "")
+foreach(row IN LISTS rows)
+  if(row MATCHES "^[^ ]+ ([^ ]+) ([^ ]+) optional" AND CMAKE_MATCH_1 IN_LIST names)
+    list(APPEND looked_up "${CMAKE_MATCH_1} (Windows ${CMAKE_MATCH_2})")
   endif()
 endforeach()
 
 # The manifest is stored as UTF-8, the version strings as UTF-16.
 file(STRINGS "${EXE}" manifest REGEX "asInvoker|Microsoft.Windows.Common-Controls|dpiAware")
 foreach(needed asInvoker Microsoft.Windows.Common-Controls dpiAware)
-  if(NOT manifest MATCHES "${needed}")
+  if(MANIFEST AND NOT manifest MATCHES "${needed}")
     string(APPEND problems "the manifest lacks ${needed}\n")
+  elseif(NOT MANIFEST AND manifest MATCHES "${needed}")
+    string(APPEND problems "it has a manifest, which it should not\n")
+    break()
   endif()
 endforeach()
-file(STRINGS "${EXE}" version ENCODING UTF-16LE REGEX "ProductName|FileVersion|quibex")
-foreach(needed ProductName FileVersion quibex)
+file(STRINGS "${EXE}" version ENCODING UTF-16LE REGEX "ProductName|FileVersion|OriginalFilename|\\.exe$")
+foreach(needed ProductName FileVersion OriginalFilename "(^|;)${program_pattern}(;|$)")
   if(NOT version MATCHES "${needed}")
     string(APPEND problems "the version resource lacks ${needed}\n")
   endif()
@@ -81,6 +182,10 @@ endforeach()
 if(problems)
   message(FATAL_ERROR "${EXE}:\n${problems}")
 endif()
-string(REPLACE ";" ", " imports "${imports}")
+list(REMOVE_DUPLICATES imported_dlls)
+string(REPLACE ";" ", " imported_dlls "${imported_dlls}")
 string(REPLACE ";" ", " promises "${promises}")
-message(STATUS "${EXE}: ${FORMAT}, Windows GUI, ${promises}, ${imports}")
+string(REPLACE ";" ", " looked_up "${looked_up}")
+message(STATUS "${EXE}: ${FORMAT}, ${SUBSYSTEM}, ${promises}; ${count} functions of "
+               "${imported_dlls}, all in Windows ${newest}, stated oldest Windows ${oldest}; "
+               "looked up while it runs: ${looked_up}")

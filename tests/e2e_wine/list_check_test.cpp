@@ -1,5 +1,8 @@
 // The list check from the downloader's list to the box, with real ticks: the new-version,
-// cannot-reach and other-failure boxes, the silent outcomes, and what happens to the list.
+// cannot-reach and other-failure boxes, the silent outcomes, and what happens to the list; and
+// the publishers' checker, quibex-list.exe, on the same lists.
+#include <nlohmann/json.hpp>
+
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -169,6 +172,120 @@ INSTANTIATE_TEST_SUITE_P(Entries, NotTheList, ::testing::ValuesIn(kNotOrdinaryCa
                          [](const ::testing::TestParamInfo<NotOrdinaryCase>& info) {
                            return std::string(info.param.name);
                          });
+
+}  // namespace
+}  // namespace quibex::wine
+
+namespace quibex::wine {
+namespace {
+
+// quibex-list.exe, the publishers' checker, as a release pipeline runs it: without a display,
+// its output redirected to a file, where it writes UTF-8 with CR LF, and JSON in UTF-8.
+class ListChecker : public WineTest {
+ protected:
+  ConsoleRun check(const std::vector<std::string>& arguments) {
+    return runConsoleProgram(programs().quibexList, arguments);
+  }
+};
+
+// The new-version box's lines, each indented as the report writes them.
+std::string indentedBox(const std::u16string& text) {
+  const std::string box = utf8(text);
+  std::string lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = box.find("\r\n", start);
+    lines += "  " + box.substr(start, end - start) + "\r\n";
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Read in the ANSI code page of a Japanese Windows, 932; the identifier is passed in Unicode.
+TEST_F(ListChecker, ChecksAListWithoutADisplay) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  const ConsoleRun run = check({"kez.csv", "ソフト,表", "1.0"});
+  EXPECT_EQ(run.output,
+            "kez.csv, read in code page 932:\r\n"
+            "line 1: [ｿﾌﾄ] [9.9]\r\n"
+            "line 2: [ソフト,表] [第２版ﾊﾞｰｼﾞｮﾝ]\r\n"
+            "2 records, 0 warnings\r\n"
+            "quibex ソフト,表 1.0: box \"information\", information icon:\r\n" +
+                indentedBox(newVersionText(u"第２版ﾊﾞｰｼﾞｮﾝ")) +
+                "quibex ソフト,表 1.0: the list is deleted\r\n");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(file("kez.csv")), kSjisRecords);
+}
+
+TEST_F(ListChecker, WritesJsonInUtf8) {
+  writeFile(file("kez.csv"), kSjisRecords + "\xBF\xCC\xC4,1\r\n");  // ｿﾌﾄ again
+  const ConsoleRun run = check({"--format", "json", "kez.csv", "ソフト,表", "1.0"});
+  const nlohmann::json report = nlohmann::json::parse(run.output);
+  EXPECT_EQ(report.at("codePage"), "code page 932");
+  EXPECT_EQ(report.at("records").at(1).at("identifier"), "ソフト,表");
+  EXPECT_EQ(report.at("records").at(1).at("version"), "第２版ﾊﾞｰｼﾞｮﾝ");
+  EXPECT_EQ(report.at("warnings").at(0).at("kind"), "repeated-identifier");
+  EXPECT_EQ(report.at("warnings").at(0).at("line"), 3);
+  const nlohmann::json& box = report.at("verdict").at("boxes").at(0);
+  EXPECT_EQ(box.at("title"), "information");
+  EXPECT_EQ(box.at("lines").at(0), "新しいﾊﾞｰｼﾞｮﾝ(第２版ﾊﾞｰｼﾞｮﾝ)があります。");
+  EXPECT_EQ(report.at("verdict").at("listDeleted"), true);
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+// The ANSI code page reads a list saved in UTF-8 otherwise; code page 65001 reads a list saved
+// in code page 932 otherwise, and the warning names this system's option to read it in 932.
+TEST_F(ListChecker, NamesAListSavedInAnotherEncoding) {
+  writeFile(file("utf8.csv"), "表示,第２版\r\n");
+  const nlohmann::json utf8Report =
+      nlohmann::json::parse(check({"--format=json", "utf8.csv"}).output);
+  EXPECT_EQ(utf8Report.at("warnings").at(0).at("kind"), "utf8-in-another-code-page");
+
+  writeFile(file("sjis.csv"), kSjisRecords);
+  const ConsoleRun run = check({"--code-page", "65001", "sjis.csv"});
+  EXPECT_NE(run.output.find("sjis.csv:1: warning: the list is saved in code page 932 (Shift-JIS),"
+                            " but is read here as UTF-8:"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("with --code-page 932\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST_F(ListChecker, TellsWhatANewListChanges) {
+  writeFile(file("old.csv"), "APP1,1.0\r\nAPP2,2.0\r\n");
+  writeFile(file("new.csv"), "APP1,1.1\r\n" + kSjisRecords);
+  const ConsoleRun run = check({"--changes", "old.csv", "new.csv"});
+  EXPECT_NE(run.output.find("[APP1]: a new version offered, from [1.0] to [1.1]\r\n"
+                            "[ｿﾌﾄ]: newly listed, with [9.9]\r\n"
+                            "[ソフト,表]: newly listed, with [第２版ﾊﾞｰｼﾞｮﾝ]\r\n"
+                            "[APP2]: no longer listed (was [2.0]): its users see no box\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace quibex::wine
+
+namespace quibex::wine {
+namespace {
+
+// --fetch runs the Windows downloader's own fetch: nothing listens on the address, which is
+// failure 4 (connection) as NAPLOX.exe tells it; an http:// address is refused unfetched (2).
+TEST_F(ListChecker, ToldAFailedFetchWithTheDownloadersFailure) {
+  const ConsoleRun refused = check({"--fetch", "https://127.0.0.1:9/kez.csv"});
+  EXPECT_TRUE(refused.output.starts_with(
+      "https://127.0.0.1:9/kez.csv: cannot be fetched: failure 4 (connection, "))
+      << refused.output;
+  EXPECT_EQ(refused.exitStatus, 2);
+
+  const ConsoleRun http = check({"--format", "json", "--fetch", "http://127.0.0.1:9/kez.csv"});
+  const nlohmann::json failure = nlohmann::json::parse(http.output).at("fetchFailure");
+  EXPECT_EQ(failure.at("number"), 2);
+  EXPECT_EQ(failure.at("kind"), "command-line");
+  EXPECT_EQ(http.exitStatus, 2);
+}
 
 }  // namespace
 }  // namespace quibex::wine

@@ -57,7 +57,8 @@ std::u16string windowsPath(const std::filesystem::path& path) {
 const Programs& programs() {
   static const Programs found = [] {
     std::map<std::string, std::string> listed = readSettings(suiteFolder() / "programs.env");
-    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"]};
+    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"],
+                    listed["quibex_list"]};
   }();
   return found;
 }
@@ -243,6 +244,27 @@ void WineTest::expectBoxThenEnd(BoxProbe& probe, const std::string& title,
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, exitCode);
+}
+
+ConsoleRun WineTest::runConsoleProgram(const std::filesystem::path& program,
+                                       const std::vector<std::string>& arguments,
+                                       bool withDisplay) {
+  ChildStart start;
+  start.command = {QUIBEX_WINE_SESSION_SCRIPT, "run", session().string(), program.string()};
+  start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+  std::map<std::string, std::string> variables = variables_;
+  if (!withDisplay) variables["QUIBEX_WINE_NO_DISPLAY"] = "1";
+  start.environment = environmentWith(variables);
+  start.folder = workFolder_;
+  start.output = Stream::file(file("console.out"));
+  start.errors = Stream::file(file("console.err"));
+  ChildProcess child(start);
+  ConsoleRun run;
+  EXPECT_TRUE(child.waitForExit(kExitBound)) << program << " did not end";
+  run.exitStatus = child.exitStatus().value_or(-1);
+  run.output = readFile(file("console.out"));
+  run.errors = readFile(file("console.err"));
+  return run;
 }
 
 std::u16string WineTest::quotedQuibex() const {

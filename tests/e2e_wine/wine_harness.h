@@ -53,6 +53,15 @@ struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
   std::filesystem::path standInDownloader;
+  std::filesystem::path quibexList;
+};
+
+// What a console program wrote to its standard output and error, both redirected to files, and
+// its exit status.
+struct ConsoleRun {
+  std::string output;
+  std::string errors;
+  int exitStatus = -1;
 };
 const Programs& programs();
 
@@ -118,6 +127,13 @@ class WineTest : public ::testing::Test {
   // and one OK button; then presses OK and checks that the program ends with this exit code.
   void expectBoxThenEnd(BoxProbe& probe, const std::string& title, const std::u16string& text,
                         int exitCode = 0);
+
+  // Runs a console program in the test's session and scratch folder to its end, its arguments
+  // given in UTF-8, its standard input empty. Unless withDisplay, the program has no display:
+  // it can make no window, as a program run by a build service cannot.
+  ConsoleRun runConsoleProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               bool withDisplay = false);
 
   std::u16string quotedQuibex() const;
   std::filesystem::path file(const std::string& name) const { return folder_ / name; }

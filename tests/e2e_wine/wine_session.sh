@@ -5,6 +5,7 @@
 #
 #   wine_session.sh start <session folder> <wine64 loader> [<runner folder> <shared folder>...]
 #   wine_session.sh run   <session folder> <Windows program> [<argument>...]
+#                         (with QUIBEX_WINE_NO_DISPLAY set: the program has no display)
 #   wine_session.sh stop  <session folder>
 #
 # Given a runner folder (win32_runner.sh), the session's Wine is the runner's and every Wine
@@ -30,7 +31,10 @@ wine_environment() {
   # no Mono or Gecko: the tests need neither, and their installers would wait for a click.
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-  if [[ -f "$session/display" ]]; then
+  # A test may run a program without a display, as a build service runs it.
+  if [[ -n ${QUIBEX_WINE_NO_DISPLAY:-} ]]; then
+    unset DISPLAY
+  elif [[ -f "$session/display" ]]; then
     export DISPLAY=":$(tr -d '[:space:]' <"$session/display")"
   fi
 }

@@ -25,6 +25,7 @@
 #include "expected_texts.h"
 #include "fake_platform.h"
 #include "list_model.h"
+#include "text_util/ascii_text.h"
 #include "version_list/report_listed_version.h"
 
 namespace {
@@ -60,11 +61,6 @@ std::u16string shownVersion(std::u16string version) {
     if (unit < 0x20 || unit == 0x7F || unit == 0x2028 || unit == 0x2029) unit = u'\uFFFD';
   }
   return version;
-}
-
-std::u16string decimal(int number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
 }
 
 CodePage codePageOf(std::uint8_t byte) {
@@ -232,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (openFailure) {
     const int number = static_cast<int>(*openFailure);
     expected.box =
-        number == 53 || number == 70 ? kCannotReachBox : otherFailureBox(decimal(number));
+        number == 53 || number == 70 ? kCannotReachBox : otherFailureBox(quibex::decimal(number));
   } else if (readFailed) {
     expected.box = otherFailureBox(u"57");
   } else if (readToEnd && model.endedInsidePair) {

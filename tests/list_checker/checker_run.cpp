@@ -24,6 +24,24 @@ std::string readWhole(const std::filesystem::path& path) {
 
 }  // namespace
 
+Folder::Folder()
+    : path_(std::filesystem::temp_directory_path() /
+            ("quibex-list-test-" + std::to_string(getpid()))) {
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+Folder::~Folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void Folder::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(path_ / name, std::ios::binary) << bytes;
+}
+
+std::string Folder::read(const std::string& name) const { return readWhole(path_ / name); }
+
 CheckerRun runChecker(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment) {

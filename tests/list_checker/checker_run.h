@@ -10,6 +10,22 @@
 
 namespace quibex::checker {
 
+// A scratch folder of the test's own, emptied when it is made and removed with it.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
 struct CheckerRun {
   std::string output;  // standard output
   std::string errors;  // standard error

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "checker_run.h"
 #include "expected_texts.h"
@@ -17,29 +21,6 @@ namespace quibex::checker {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() : path_(fs::temp_directory_path() / ("quibex-list-test-" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  fs::path path_;
-};
 
 struct ListCase {
   const char* name;
@@ -141,19 +122,35 @@ const ListCase kListCases[] = {
      "line 1: [a] [1<U+0001><TAB>]\n"
      "1 record, 0 warnings\n",
      0},
+    // The line and paragraph separators break a line as a line end does.
+    {"line_and_paragraph_separators_shown", "a\xE2\x80\xA8" "b,1\xE2\x80\xA9\x7F\r\n", {},
+     "line 1: [a<U+2028>b] [1<U+2029><U+007F>]\n"
+     "1 record, 0 warnings\n",
+     0},
+    {"utf8_byte_order_mark", "\xEF\xBB\xBF" "a,1\r\nb,2\r\na,3\r\n", {"--code-page", "CP932"},
+     "line 1: [\uFFFDｻｿa] [1]\n"
+     "line 2: [b] [2]\n"
+     "line 3: [a] [3]\n"
+     "kez.csv:1: warning: the list starts with a UTF-8 byte-order mark (EF BB BF), which quibex"
+     " reads as part of the first identifier: [\uFFFDｻｿa] on line 1 matches no App_ID, so for [a]"
+     " quibex takes the record on line 3 instead, with [3]; save the list in CP932 (from a"
+     " spreadsheet: \"CSV (comma delimited)\", not \"CSV UTF-8\")\n"
+     "3 records, 1 warning\n",
+     1},
     {"shift_jis_in_cp932", kShiftJis, {"--code-page", "CP932"},
      "line 1: [表] [1.0]\n"
      "line 2: [ソフト] [2]\n"
      "2 records, 0 warnings\n",
      0},
+    // Read in UTF-8, the list is named as code page 932 instead of warned about byte by byte.
     {"shift_jis_in_utf8", kShiftJis, {},
      "line 1: [\uFFFD\\] [1.0]\n"
      "line 2: [\uFFFD\\\uFFFDt\uFFFDg] [2]\n"
-     "kez.csv:1: warning: [\uFFFD\\] holds bytes that are not valid in UTF-8: each reads as U+FFFD"
-     " and matches no App_ID or App_Ver\n"
-     "kez.csv:2: warning: [\uFFFD\\\uFFFDt\uFFFDg] holds bytes that are not valid in UTF-8: each"
-     " reads as U+FFFD and matches no App_ID or App_Ver\n"
-     "2 records, 2 warnings\n",
+     "kez.csv:1: warning: the list is saved in code page 932 (Shift-JIS), but is read here as"
+     " UTF-8: [表] on line 1 reads as [\uFFFD\\] and matches no App_ID, nor does 1 more"
+     " identifier: their users see no box; a Japanese Windows reads the list in code page 932:"
+     " check it as quibex reads it there with --code-page CP932\n"
+     "2 records, 1 warning\n",
      1},
 };
 
@@ -173,6 +170,98 @@ TEST_P(ListOutcomes, PrintTheRecordsAndWarnings) {
   EXPECT_EQ(folder.read("kez.csv"), GetParam().list);
 }
 
+// The text report's lines made again from the JSON document, by its schema: an item as the text
+// shows it, each control character by its name, cut after 60 characters.
+std::string shownItem(const std::string& item) {
+  const std::u16string text = utf16(item);
+  std::u16string shown;
+  const std::size_t kept = std::min<std::size_t>(text.size(), 60);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const char16_t c = text[i];
+    const std::map<char16_t, std::u16string> names = {
+        {u'\r', u"<CR>"}, {u'\n', u"<LF>"}, {u'\t', u"<TAB>"}, {0, u"<NUL>"}};
+    if (names.contains(c)) {
+      shown += names.at(c);
+    } else if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      shown += utf16(name);
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return "[" + utf8(shown) + (text.size() > kept ? "\u2026]" : "]");
+}
+
+std::string textFromJson(const nlohmann::json& report) {
+  const std::string file = report.at("file");
+  std::string text = file + ", read in " + report.at("codePage").get<std::string>() + ":\n";
+  for (const nlohmann::json& record : report.at("records")) {
+    text += "line " + std::to_string(record.at("line").get<int>()) + ": " +
+            shownItem(record.at("identifier"));
+    if (record.at("version").is_null()) {
+      text += " (no version)\n";
+      continue;
+    }
+    text += " " + shownItem(record.at("version"));
+    if (record.contains("versionLine")) {
+      text += " (version on line " + std::to_string(record.at("versionLine").get<int>()) + ")";
+    }
+    text += "\n";
+  }
+  for (const nlohmann::json& warning : report.at("warnings")) {
+    text += file + ":" + std::to_string(warning.at("line").get<int>()) +
+            ": warning: " + warning.at("text").get<std::string>() + "\n";
+  }
+  if (report.contains("failure")) {
+    const nlohmann::json& failure = report.at("failure");
+    text += file + ": cannot be read: failure " + std::to_string(failure.at("number").get<int>()) +
+            " (" + failure.at("name").get<std::string>() + ") in " +
+            failure.at("operation").get<std::string>() + ", system error " +
+            std::to_string(failure.at("systemCode").get<long>()) + "\n";
+  }
+  const std::size_t records = report.at("records").size();
+  const std::size_t warnings = report.at("warnings").size();
+  text += std::to_string(records) + (records == 1 ? " record, " : " records, ") +
+          std::to_string(warnings) + (warnings == 1 ? " warning\n" : " warnings\n");
+  if (report.contains("verdict")) {
+    const nlohmann::json& verdict = report.at("verdict");
+    const std::string who = "quibex " + verdict.at("appId").get<std::string>() + " " +
+                            verdict.at("appVer").get<std::string>() + ": ";
+    if (verdict.at("boxes").empty()) text += who + "no box\n";
+    for (const nlohmann::json& box : verdict.at("boxes")) {
+      text += who + "box \"" + box.at("title").get<std::string>() + "\", " +
+              box.at("icon").get<std::string>() + " icon:\n";
+      for (const nlohmann::json& line : box.at("lines"))
+        text += "  " + line.get<std::string>() + "\n";
+    }
+    text += who + (verdict.at("listDeleted").get<bool>() ? "the list is deleted\n"
+                                                         : "the list is left in place\n");
+  }
+  return text;
+}
+
+// The JSON document, read with a JSON parser, tells what the text report tells, with the verdict
+// for an application in the list and the same exit status.
+TEST_P(ListOutcomes, TellTheSameInJson) {
+  const Folder folder;
+  folder.write("kez.csv", GetParam().list);
+  for (const std::vector<std::string>& application :
+       {std::vector<std::string>{}, std::vector<std::string>{"a", "0.1"}}) {
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.push_back("kez.csv");
+    arguments.insert(arguments.end(), application.begin(), application.end());
+    const CheckerRun text = runChecker(folder.path(), arguments);
+    arguments.insert(arguments.begin(), {"--format", "json"});
+    const CheckerRun json = runChecker(folder.path(), arguments);
+    const nlohmann::json report = nlohmann::json::parse(json.output);
+    EXPECT_EQ(textFromJson(report), text.output);
+    EXPECT_EQ(json.exitStatus, text.exitStatus);
+    EXPECT_EQ(json.errors, "");
+    EXPECT_EQ(report.contains("verdict"), !application.empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, ListOutcomes, ::testing::ValuesIn(kListCases),
                          [](const ::testing::TestParamInfo<ListCase>& info) {
                            return std::string(info.param.name);
@@ -187,6 +276,20 @@ TEST(UnreadableLists, AMissingFileIsFailure53) {
             "kez.csv: cannot be read: failure 53 (file not found) in opening the version list,"
             " system error 2\n"
             "0 records, 0 warnings\n");
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
+TEST(UnreadableLists, InJsonTheFailureHasItsNumberAndMeaning) {
+  const Folder folder;
+  const CheckerRun run = runChecker(folder.path(), {"--format=json", "kez.csv", "app", "1.0"});
+  const nlohmann::json report = nlohmann::json::parse(run.output);
+  EXPECT_EQ(report.at("failure").at("number"), 53);
+  EXPECT_EQ(report.at("failure").at("name"), "file not found");
+  EXPECT_EQ(report.at("failure").at("meaning"), "the list, or the downloader");
+  EXPECT_EQ(report.at("records"), nlohmann::json::array());
+  EXPECT_EQ(report.at("verdict").at("boxes").at(0).at("title"), "information");
+  EXPECT_EQ(report.at("verdict").at("listDeleted"), false);
+  EXPECT_EQ(textFromJson(report), runChecker(folder.path(), {"kez.csv", "app", "1.0"}).output);
   EXPECT_EQ(run.exitStatus, 2);
 }
 
@@ -280,7 +383,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"code_page_without_value", {"kez.csv", "--code-page"}, 2,
                                   false, true},
                       CommandCase{"unknown_code_page", {"--code-page", "NO-SUCH-SET", "kez.csv"},
-                                  2, false, false}),
+                                  2, false, false},
+                      CommandCase{"unknown_format", {"--format", "xml", "kez.csv"}, 2, false, true},
+                      CommandCase{"changes_with_one_list", {"--changes", "kez.csv"}, 2, false,
+                                  true},
+                      CommandCase{"changes_with_an_application",
+                                  {"--changes", "kez.csv", "kez.csv", "app", "1.0"}, 2, false,
+                                  true},
+                      CommandCase{"changes_and_fetch", {"--changes", "--fetch", "a", "b"}, 2,
+                                  false, true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) {
       return std::string(info.param.name);
     });

@@ -28,18 +28,25 @@ fresh_build() {
   cmake --build "$folder" -j 2
 }
 
+# The programs of a package.
+programs=(NAPLOX.exe quibex-list.exe quibex.exe)
+
 # The entries of a package: the programs, the guide and the sums, in one folder.
 check_contents() {
   local zip=$1 top=$2 unpacked=$3
   local names
-  names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-  local expected="$top/SHA256SUMS $top/publishers-guide.md $top/quibex-list.exe $top/quibex.exe "
+  names=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+  local expected="$top/NAPLOX.exe $top/SHA256SUMS $top/publishers-guide.md $top/quibex-list.exe "
+  expected+="$top/quibex.exe "
   [[ $names == "$expected" ]] || fail "$zip holds: $names"
   rm -rf "$unpacked"
   mkdir -p "$unpacked"
   unzip -q "$zip" -d "$unpacked"
   (cd "$unpacked/$top" && sha256sum --strict -c SHA256SUMS) || fail "the sums of $zip do not match"
-  [[ $(wc -l <"$unpacked/$top/SHA256SUMS") == 3 ]] || fail "SHA256SUMS does not list three files"
+  [[ $(wc -l <"$unpacked/$top/SHA256SUMS") == 4 ]] || fail "SHA256SUMS does not list four files"
+  for program in "${programs[@]}"; do
+    grep -q "  $program\$" "$unpacked/$top/SHA256SUMS" || fail "SHA256SUMS lacks $program"
+  done
 }
 
 reproducible() {
@@ -66,9 +73,12 @@ reproducible() {
   dump=$(i686-w64-mingw32-objdump -p "$work/unpacked/$top/quibex-list.exe")
   grep -q 'file format pei-i386' <<<"$dump" || fail "quibex-list.exe is not a 32-bit program"
   grep -q 'Subsystem.*(Windows CUI)' <<<"$dump" || fail "quibex-list.exe is not a console program"
+  dump=$(i686-w64-mingw32-objdump -p "$work/unpacked/$top/NAPLOX.exe")
+  grep -q 'file format pei-i386' <<<"$dump" || fail "NAPLOX.exe is not a 32-bit program"
+  grep -q 'Subsystem.*(Windows GUI)' <<<"$dump" || fail "NAPLOX.exe is not a GUI program"
 
   grep -q 'unsigned' "$work/first.log" || fail "the unsigned package does not say so"
-  for program in quibex.exe quibex-list.exe; do
+  for program in "${programs[@]}"; do
     if osslsigncode verify -in "$work/unpacked/$top/$program" >"$work/verify.log" 2>&1; then
       fail "$program of the unsigned package carries a signature"
     fi
@@ -121,7 +131,7 @@ signed() {
   check_contents "$work/build/$top.zip" "$top" "$work/unpacked"
   rm -rf "$work/signed"
   mv "$work/unpacked/$top" "$work/signed"
-  for program in quibex.exe quibex-list.exe; do
+  for program in "${programs[@]}"; do
     osslsigncode verify -in "$work/signed/$program" -CAfile "$work/certificate.pem" \
       >"$work/verify-$program.log" 2>&1 ||
       { cat "$work/verify-$program.log"; fail "$program: no valid signature"; }
@@ -134,7 +144,7 @@ signed() {
         fail "$program: the version resource lacks $value"
     done
   done
-  echo "both programs signed and verified"
+  echo "the three programs signed and verified"
 }
 
 case "${1:-}" in

@@ -1,5 +1,6 @@
-// The signed programs of the package under Wine: quibex.exe still shows its usage box, and
-// quibex-list.exe reads a Shift-JIS list in the ANSI code page of a Japanese Windows.
+// The signed programs of the package under Wine: quibex.exe still shows its usage box,
+// quibex-list.exe reads a Shift-JIS list in the ANSI code page of a Japanese Windows, and
+// NAPLOX.exe refuses a command line without the list's name.
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -11,6 +12,15 @@ TEST_F(WineTest, SignedQuibexShowsItsUsage) {
   ASSERT_TRUE(std::filesystem::exists(kSigned / "quibex.exe")) << "no signed package";
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(kSigned / "quibex.exe") + u"\" help");
   expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
+}
+
+TEST_F(WineTest, SignedDownloaderRefusesAMissingListName) {
+  ASSERT_TRUE(std::filesystem::exists(kSigned / "NAPLOX.exe")) << "no signed package";
+  BoxProbe& probe = startCommandLine(u"\"" + windowsPath(kSigned / "NAPLOX.exe") + u"\"");
+  const Outcome ended = probe.waitExit();
+  EXPECT_FALSE(ended.box);
+  EXPECT_EQ(ended.exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(file("kez.csv")));
 }
 
 // A console program runs under the loader directly, in the Wine session's prefix, with its

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ class PosixPlatformTest : public ::testing::Test {
     fs::create_directories(scratch_);
     fs::current_path(scratch_);
     signal(SIGCHLD, SIG_DFL);
+    // The character set comes from the environment, as quibex's entry point takes it.
+    std::setlocale(LC_CTYPE, "");
   }
   ~PosixPlatformTest() override {
     signal(SIGCHLD, SIG_DFL);

@@ -1,68 +1,81 @@
 // The list checker's entry point on POSIX systems: arguments and file names in the locale's
 // character set, the report in UTF-8 on standard output.
+#include <clocale>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "list_checker/list_check.h"
-#include "platform/posix/posix_platform.h"
+#include "list_checker/list_fetch.h"
+#include "list_checker/run_checker.h"
+#include "platform/posix/list_file.h"
 #include "platform/posix/text_encoding.h"
+#include "text_util/ascii_text.h"
 
 namespace {
 
-std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-void write(std::FILE* stream, const std::u16string& text) {
-  const std::string bytes = quibex::toUtf8(text);
+void write(std::FILE* stream, const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
-int check(int argc, char** argv) {
-  quibex::PosixPlatform platform(argc, argv);
-  quibex::LocaleEncoding locale;
-  std::vector<std::u16string> words;
-  for (int i = 1; i < argc; ++i) words.push_back(locale.decode(argv[i]));
-
-  const std::string localeSet = quibex::localeCharacterSet();
-  const std::u16string usage = quibex::checkerUsage(
-      u"a character set name such as CP932\n                  (default: the locale's, " +
-      ascii(localeSet) + u")");
-  const std::optional<quibex::CheckerArguments> arguments = quibex::parseCheckerArguments(words);
-  if (!arguments) {
-    write(stderr, usage);
-    return static_cast<int>(quibex::CheckOutcome::Unreadable);
-  }
-  if (arguments->help) {
-    write(stdout, usage);
-    return 0;
-  }
-
-  const std::string characterSet =
-      arguments->codePage ? quibex::toUtf8(*arguments->codePage) : localeSet;
-  std::optional<quibex::LocaleEncoding> listEncoding;
-  try {
-    listEncoding.emplace(characterSet.c_str());
-  } catch (const quibex::PlatformFailure&) {
-    write(stderr, u"quibex-list: no character set is named " + ascii(characterSet) + u"\n");
-    return static_cast<int>(quibex::CheckOutcome::Unreadable);
-  }
-  const quibex::CodePage codePage{arguments->codePage.value_or(ascii(localeSet)),
-                                  [&](std::string_view bytes) {
-                                    return listEncoding->decode(bytes);
-                                  }};
-  const quibex::CheckOutcome outcome =
-      quibex::CheckList(platform, *arguments, codePage,
-                        [](const std::u16string& line) { write(stdout, line + u"\n"); });
-  std::fflush(stdout);
-  return static_cast<int>(outcome);
+// A code page by its iconv name, such as CP932.
+quibex::CodePage codePageNamed(const std::string& characterSet) {
+  auto encoding = std::make_shared<quibex::LocaleEncoding>(characterSet.c_str());
+  return {quibex::ascii(characterSet),
+          [encoding](std::string_view bytes) { return encoding->decode(bytes); }};
 }
+
+class PosixCheckerSystem : public quibex::CheckerSystem {
+ public:
+  std::u16string codePageHelp() override {
+    return u"a character set name such as CP932\n                  (default: the locale's, " +
+           quibex::ascii(quibex::localeCharacterSet()) + u")";
+  }
+
+  std::optional<quibex::CodePages> codePages(const std::optional<std::u16string>& given) override {
+    try {
+      quibex::CodePage chosen =
+          codePageNamed(given ? quibex::toUtf8(*given) : quibex::localeCharacterSet());
+      if (given) chosen.name = *given;
+      return quibex::CodePages{std::move(chosen), codePageNamed("UTF-8"), codePageNamed("CP932"),
+                               u"--code-page CP932"};
+    } catch (const quibex::PlatformFailure&) {
+      return std::nullopt;
+    }
+  }
+
+  quibex::ListSource file(const std::u16string& name) override {
+    return {name, [path = locale_.encode(name)] { return quibex::openListFile(path); }};
+  }
+
+  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
+    return quibex::fetchListToCheck(url);
+  }
+
+  void writeReport(const std::u16string& lines) override { write(stdout, quibex::toUtf8(lines)); }
+  void writeJson(const std::string& utf8) override { write(stdout, utf8); }
+  void writeError(const std::u16string& lines) override { write(stderr, quibex::toUtf8(lines)); }
+
+  quibex::LocaleEncoding& locale() { return locale_; }
+
+ private:
+  quibex::LocaleEncoding locale_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Arguments, file names and, unless --code-page names another, the list are in the user's
+  // character set, as the environment names it.
+  std::setlocale(LC_CTYPE, "");
   try {
-    return check(argc, argv);
+    PosixCheckerSystem system;
+    std::vector<std::u16string> words;
+    for (int i = 1; i < argc; ++i) words.push_back(system.locale().decode(argv[i]));
+    const int status = quibex::runListChecker(words, system);
+    std::fflush(stdout);
+    return status;
   } catch (const quibex::PlatformFailure& failure) {
     std::fflush(stdout);
     std::fprintf(stderr, "quibex-list: %s\n", failure.what());

@@ -1,33 +1,29 @@
 // The list checker's entry point on Windows: a console program whose arguments arrive as the
-// C runtime splits them, and whose report goes to the console in Unicode, or as UTF-8 when the
-// output is redirected to a file or a pipe.
+// C runtime splits them. Its text report goes to the console in Unicode, or as UTF-8 when the
+// output is redirected to a file or a pipe; its JSON document is UTF-8 either way. It opens the
+// list as quibex.exe does, and makes no window, so it runs without a desktop.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "list_checker/list_check.h"
+#include "list_checker/list_fetch.h"
+#include "list_checker/run_checker.h"
+#include "platform/win32/dll_search.h"
+#include "platform/win32/list_file.h"
 #include "platform/win32/text_encoding.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+#include "text_util/ascii_text.h"
 
 namespace {
 
-constexpr int kUnreadable = static_cast<int>(quibex::CheckOutcome::Unreadable);
-
-std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::u16string decimal(unsigned number) { return ascii(std::to_string(number)); }
-
-void write(DWORD stream, const std::u16string& text) {
-  const HANDLE handle = GetStdHandle(stream);
+bool isConsole(HANDLE handle) {
   DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+void writeBytes(HANDLE handle, const std::string& bytes) {
   DWORD written = 0;
-  if (GetConsoleMode(handle, &mode) != 0) {
-    const std::wstring wide = quibex::toWide(text);
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    const std::string bytes = quibex::toUtf8(text);
-    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  }
+  WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 // Lines end with CR LF, as everywhere on Windows.
@@ -38,6 +34,32 @@ std::u16string windowsLines(const std::u16string& text) {
     lines.push_back(c);
   }
   return lines;
+}
+
+void writeText(DWORD stream, const std::u16string& text) {
+  const HANDLE handle = GetStdHandle(stream);
+  const std::u16string lines = windowsLines(text);
+  if (isConsole(handle)) {
+    const std::wstring wide = quibex::toWide(lines);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    writeBytes(handle, quibex::toUtf8(lines));
+  }
+}
+
+// A JSON document is read by programs, which take it as UTF-8 wherever it goes: the console
+// takes its bytes as UTF-8 too while it is written, and goes back to its own code page after.
+void writeUtf8(const std::string& utf8) {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!isConsole(handle)) {
+    writeBytes(handle, utf8);
+    return;
+  }
+  const UINT previous = GetConsoleOutputCP();
+  SetConsoleOutputCP(CP_UTF8);
+  writeBytes(handle, utf8);
+  SetConsoleOutputCP(previous);
 }
 
 // A code page is given by its number, such as 932; none means the ANSI code page.
@@ -52,52 +74,51 @@ std::optional<unsigned> codePageNumber(const std::u16string& given) {
   return number;
 }
 
-int check(int argc, wchar_t** argv) {
-  std::vector<std::u16string> words;
-  for (int i = 1; i < argc; ++i) words.push_back(quibex::fromWide(argv[i]));
-
-  const unsigned ansiCodePage = GetACP();
-  const std::u16string usage = windowsLines(quibex::checkerUsage(
-      u"a code page number such as 932\n                  (default: the ANSI code page, " +
-      decimal(ansiCodePage) + u")"));
-  const std::optional<quibex::CheckerArguments> arguments = quibex::parseCheckerArguments(words);
-  if (!arguments) {
-    write(STD_ERROR_HANDLE, usage);
-    return kUnreadable;
-  }
-  if (arguments->help) {
-    write(STD_OUTPUT_HANDLE, usage);
-    return 0;
-  }
-
-  std::optional<unsigned> number = ansiCodePage;
-  if (arguments->codePage) number = codePageNumber(*arguments->codePage);
-  if (!number) {
-    write(STD_ERROR_HANDLE,
-          u"quibex-list: no code page is numbered " + *arguments->codePage + u"\r\n");
-    return kUnreadable;
-  }
-  const unsigned chosen = *number;
-  const quibex::CodePage codePage{
-      u"code page " + decimal(chosen),
-      [chosen](std::string_view bytes) { return quibex::decodeInCodePage(chosen, bytes); }};
-
-  // The platform opens the file as quibex.exe opens it; its hidden window goes unused.
-  quibex::Win32Platform platform(GetModuleHandleW(nullptr));
-  return static_cast<int>(
-      quibex::CheckList(platform, *arguments, codePage, [](const std::u16string& line) {
-        write(STD_OUTPUT_HANDLE, line + u"\r\n");
-      }));
+quibex::CodePage codePageNumbered(unsigned number) {
+  return {u"code page " + quibex::decimal(number),
+          [number](std::string_view bytes) { return quibex::decodeInCodePage(number, bytes); }};
 }
+
+class Win32CheckerSystem : public quibex::CheckerSystem {
+ public:
+  std::u16string codePageHelp() override {
+    return u"a code page number such as 932\n                  (default: the ANSI code page, " +
+           quibex::decimal(GetACP()) + u")";
+  }
+
+  std::optional<quibex::CodePages> codePages(const std::optional<std::u16string>& given) override {
+    std::optional<unsigned> number = GetACP();
+    if (given) number = codePageNumber(*given);
+    if (!number) return std::nullopt;
+    return quibex::CodePages{codePageNumbered(*number), codePageNumbered(CP_UTF8),
+                             codePageNumbered(932), u"--code-page 932"};
+  }
+
+  quibex::ListSource file(const std::u16string& name) override {
+    return {name, [name] { return quibex::openListFile(name); }};
+  }
+
+  quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
+    return quibex::fetchListToCheck(url);
+  }
+
+  void writeReport(const std::u16string& lines) override { writeText(STD_OUTPUT_HANDLE, lines); }
+  void writeJson(const std::string& utf8) override { writeUtf8(utf8); }
+  void writeError(const std::u16string& lines) override { writeText(STD_ERROR_HANDLE, lines); }
+};
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  quibex::limitDllSearchToSystemFolder();
   try {
-    return check(argc, argv);
+    Win32CheckerSystem system;
+    std::vector<std::u16string> words;
+    for (int i = 1; i < argc; ++i) words.push_back(quibex::fromWide(argv[i]));
+    return quibex::runListChecker(words, system);
   } catch (const quibex::PlatformFailure& failure) {
-    write(STD_ERROR_HANDLE,
-          u"quibex-list: " + quibex::fromWide(quibex::wideFromUtf8(failure.what())) + u"\r\n");
+    writeText(STD_ERROR_HANDLE,
+              u"quibex-list: " + quibex::fromWide(quibex::wideFromUtf8(failure.what())) + u"\n");
     return failure.number();
   }
 }

@@ -1,4 +1,6 @@
 // Opening and reading the version list.
+#include "platform/posix/list_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,8 +52,8 @@ class PosixInputFile : public InputFile {
 // form of a file held without sharing: the shared lock is tried without waiting, and when it
 // cannot be had access is refused. The lock goes with the descriptor. O_NONBLOCK keeps a pipe
 // put in the list's place from stopping the open; only a regular file is read.
-std::unique_ptr<InputFile> PosixPlatform::openForReading(const std::u16string& name) {
-  const int descriptor = ::open(encoding_.encode(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+std::unique_ptr<InputFile> openListFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) raiseSystemFailure("opening the version list", errno);
   auto file = std::make_unique<PosixInputFile>(descriptor);
 
@@ -66,6 +68,10 @@ std::unique_ptr<InputFile> PosixPlatform::openForReading(const std::u16string& n
     throw PlatformFailure(FailureNumber::PermissionDenied, "opening the version list", errno);
   }
   return file;
+}
+
+std::unique_ptr<InputFile> PosixPlatform::openForReading(const std::u16string& name) {
+  return openListFile(encoding_.encode(name));
 }
 
 }  // namespace quibex

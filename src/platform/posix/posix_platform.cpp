@@ -3,13 +3,12 @@
 
 #include <signal.h>
 
-#include <clocale>
 #include <cstdio>
 
 namespace quibex {
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : arguments_(argv, argv + argc), encoding_((std::setlocale(LC_CTYPE, ""), LocaleEncoding())) {
+    : arguments_(argv, argv + argc) {
   signal(SIGCHLD, SIG_IGN);
 }
 

@@ -14,10 +14,11 @@ class PosixTimer;
 
 class PosixPlatform : public Platform {
  public:
-  // Takes the program's arguments as the shell split them and the character set of the
-  // user's locale from the environment. Ignores SIGCHLD for the whole process, so that the
-  // downloader, which is never waited for, leaves no zombie behind when it ends; a process that
-  // makes a platform and waits for children of its own must set SIGCHLD back first.
+  // Takes the program's arguments as the shell split them and the character set of LC_CTYPE,
+  // which the entry point sets from the environment first. Ignores SIGCHLD for the whole
+  // process, so that the downloader, which is never waited for, leaves no zombie behind when it
+  // ends; a process that makes a platform and waits for children of its own must set SIGCHLD
+  // back first.
   PosixPlatform(int argc, char** argv);
 
   std::u16string commandLineArguments() override;

@@ -1,4 +1,6 @@
 // Opening and reading the version list.
+#include "platform/win32/list_file.h"
+
 #include <algorithm>
 
 #include "platform/win32/handles.h"
@@ -52,7 +54,7 @@ class Win32InputFile : public InputFile {
 // GetFileType sets the last error only when it answers FILE_TYPE_UNKNOWN, so it is cleared
 // first: the report then carries the system's reason when the type could not be told, and 0
 // when the system failed in nothing.
-std::unique_ptr<InputFile> Win32Platform::openForReading(const std::u16string& name) {
+std::unique_ptr<InputFile> openListFile(const std::u16string& name) {
   const std::wstring wideName = toWide(name);
   FileHandle file(CreateFileW(wideName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING,
@@ -65,6 +67,10 @@ std::unique_ptr<InputFile> Win32Platform::openForReading(const std::u16string& n
                           static_cast<long>(GetLastError()));
   }
   return std::make_unique<Win32InputFile>(std::move(file));
+}
+
+std::unique_ptr<InputFile> Win32Platform::openForReading(const std::u16string& name) {
+  return openListFile(name);
 }
 
 }  // namespace quibex

@@ -1,0 +1,49 @@
+// The downloader's small window: the product's name, a line saying that a new version is being
+// looked for, and a progress bar, kept up to date from the thread that fetches.
+#pragma once
+
+#include <cstdint>
+
+#include "downloader/download_progress.h"
+#include "platform/win32/windows_api.h"
+
+namespace quibex::downloader {
+
+class ProgressWindow {
+ public:
+  // Shows the window as the program was asked to show itself (quibex starts it minimized and
+  // active). Without a window station to show it on, the program runs without one.
+  ProgressWindow(HINSTANCE instance, int showCommand);
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // Answers the window's messages until the thread ends.
+  void pumpUntilEnded(HANDLE thread);
+
+  // The news of the fetch, for the thread that fetches: each is posted to the window's thread.
+  class Progress : public DownloadProgress {
+   public:
+    explicit Progress(HWND window) : window_(window) {}
+    void lengthKnown(std::uint64_t total) override;
+    void received(std::uint64_t soFar) override;
+    void failed(const FetchFailure& failure) override;
+
+   private:
+    HWND window_;
+    std::uint64_t total_ = 0;
+  };
+  Progress progress() const { return Progress(window_); }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void layOut();
+
+  HINSTANCE instance_;
+  HFONT font_ = nullptr;
+  HWND window_ = nullptr;
+  HWND text_ = nullptr;
+  HWND bar_ = nullptr;
+};
+
+}  // namespace quibex::downloader

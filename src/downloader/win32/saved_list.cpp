@@ -1,0 +1,107 @@
+// The saving protocol's file operations on Windows: a hidden temporary file renamed onto the list
+// name in one step, and the list name held without sharing and deleted when closed.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "downloader/download_failure.h"
+#include "downloader/list_name.h"
+#include "downloader/saved_list.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/text_encoding.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+[[noreturn]] void raiseSaving(const std::string& operation, DWORD error) {
+  throw FetchFailure(DownloadFailure::Saving, static_cast<long>(error),
+                     operation + ": system error " + std::to_string(error));
+}
+
+std::string shown(const std::wstring& name) { return toUtf8(fromWide(name)); }
+
+class Win32TemporaryList : public TemporaryList {
+ public:
+  Win32TemporaryList(std::wstring listName, std::wstring name, FileHandle file)
+      : listName_(std::move(listName)), name_(std::move(name)), file_(std::move(file)) {}
+
+  ~Win32TemporaryList() override {
+    if (committed_) return;
+    file_.close();
+    DeleteFileW(name_.c_str());
+  }
+
+  void write(std::span<const char> bytes) override {
+    while (!bytes.empty()) {
+      const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      DWORD wrote = 0;
+      if (WriteFile(file_.get(), bytes.data(), part, &wrote, nullptr) == 0) {
+        raiseSaving("writing " + shown(name_), GetLastError());
+      }
+      bytes = bytes.subspan(wrote);
+    }
+  }
+
+  // The data reaches the disk before the rename, so that after a crash the list name names the
+  // whole list or the earlier state. The list must not stay hidden: quibex passes a hidden
+  // kez.csv over.
+  void commit() override {
+    if (FlushFileBuffers(file_.get()) == 0) raiseSaving("flushing " + shown(name_), GetLastError());
+    if (!file_.close()) raiseSaving("closing " + shown(name_), GetLastError());
+    if (SetFileAttributesW(name_.c_str(), FILE_ATTRIBUTE_NORMAL) == 0) {
+      raiseSaving("unhiding " + shown(name_), GetLastError());
+    }
+    if (MoveFileExW(name_.c_str(), listName_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      raiseSaving("renaming " + shown(name_) + " to " + shown(listName_), GetLastError());
+    }
+    committed_ = true;
+  }
+
+ private:
+  std::wstring listName_;
+  std::wstring name_;
+  FileHandle file_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) {
+  for (unsigned long attempt = 0; attempt < 100; ++attempt) {
+    const unsigned long unique = GetCurrentProcessId() * 1000UL + attempt;
+    std::wstring name = toWide(temporaryListName(listName, unique));
+    // Nobody else may open the list while it is written; hidden, so that a user looking into the
+    // folder does not take it for the list.
+    FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file.valid()) {
+      return std::make_unique<Win32TemporaryList>(toWide(listName), std::move(name),
+                                                  std::move(file));
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) raiseSaving("creating " + shown(name), error);
+  }
+  raiseSaving("creating a temporary list", ERROR_FILE_EXISTS);
+}
+
+// quibex finds the name, cannot open it (a sharing violation) and tells the user that the site
+// cannot be reached. The system deletes the file when the handle is closed, also when the
+// program ends in any other way.
+void holdListAsUnreachable(const std::u16string& listName, std::chrono::milliseconds hold) {
+  const std::wstring name = toWide(listName);
+  const FileHandle held(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!held.valid()) raiseSaving("holding " + shown(name), GetLastError());
+  Sleep(static_cast<DWORD>(hold.count()));
+}
+
+void removeLeftoverList(const std::u16string& listName) {
+  const std::wstring name = toWide(listName);
+  if (DeleteFileW(name.c_str()) != 0) return;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) raiseSaving("removing " + shown(name), error);
+}
+
+}  // namespace quibex::downloader

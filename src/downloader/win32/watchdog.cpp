@@ -1,0 +1,107 @@
+// The fetch's deadline and the thread that keeps it.
+#include "downloader/win32/watchdog.h"
+
+#include <algorithm>
+
+#include "downloader/download_failure.h"
+#include "downloader/win32/winhttp_error.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+  ~Locked() { LeaveCriticalSection(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  CRITICAL_SECTION& lock_;
+};
+
+[[noreturn]] void raiseDeadline() {
+  throw FetchFailure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
+                     "the deadline passed before the whole list arrived");
+}
+
+}  // namespace
+
+Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
+    : api_(api), end_(std::chrono::steady_clock::now() + deadline) {
+  InitializeCriticalSection(&lock_);
+  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (stop_ != nullptr) thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+  if (thread_ == nullptr) {
+    const DWORD error = GetLastError();
+    if (stop_ != nullptr) CloseHandle(stop_);
+    DeleteCriticalSection(&lock_);
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(error),
+                       "starting the deadline's thread");
+  }
+}
+
+Watchdog::~Watchdog() {
+  SetEvent(stop_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  CloseHandle(stop_);
+  DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI Watchdog::run(void* self) {
+  auto& watchdog = *static_cast<Watchdog*>(self);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      watchdog.end_ - std::chrono::steady_clock::now());
+  const DWORD wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
+  if (WaitForSingleObject(watchdog.stop_, wait) != WAIT_TIMEOUT) return 0;
+  const Locked locked(watchdog.lock_);
+  watchdog.expired_ = true;
+  // The newest handle first: the request, then its connection, then the session.
+  for (auto handle = watchdog.handles_.rbegin(); handle != watchdog.handles_.rend(); ++handle) {
+    watchdog.api_.closeHandle(*handle);
+  }
+  watchdog.handles_.clear();
+  return 0;
+}
+
+int Watchdog::millisecondsLeft() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  if (left.count() <= 0 || expired()) raiseDeadline();
+  return static_cast<int>(std::min<long long>(left.count(), 0x7FFFFFFF));
+}
+
+bool Watchdog::expired() const {
+  const Locked locked(lock_);
+  return expired_;
+}
+
+void Watchdog::check(BOOL succeeded, const char* step) const {
+  if (succeeded != 0) return;
+  const DWORD error = GetLastError();
+  if (expired()) raiseDeadline();
+  raiseWinHttpFailure(step, error);
+}
+
+HINTERNET Watchdog::watch(HINTERNET handle, const char* step) {
+  check(handle != nullptr, step);
+  const Locked locked(lock_);
+  if (expired_) {
+    api_.closeHandle(handle);
+    raiseDeadline();
+  }
+  handles_.push_back(handle);
+  return handle;
+}
+
+void Watchdog::close(HINTERNET handle) {
+  const Locked locked(lock_);
+  const auto found = std::find(handles_.begin(), handles_.end(), handle);
+  if (found == handles_.end()) return;
+  api_.closeHandle(handle);
+  handles_.erase(found);
+}
+
+}  // namespace quibex::downloader

@@ -1,0 +1,25 @@
+// The code pages that the checker reads lists in.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quibex {
+
+struct CodePage {
+  std::u16string name;  // as the checker names it in its output, such as "CP932"
+  // Turns bytes of the list into text, each byte that is not valid in the code page into U+FFFD.
+  std::function<std::u16string(std::string_view)> decode;
+};
+
+struct CodePages {
+  CodePage chosen;  // the list is read in it, as quibex reads it in the ANSI code page
+  // The two encodings a list is most often saved in by mistake, to read it as it was meant.
+  CodePage utf8;
+  CodePage cp932;
+  // The checker's option that reads a list in code page 932 on this system.
+  std::u16string cp932Option;
+};
+
+}  // namespace quibex

@@ -1,0 +1,25 @@
+// The checker's report as one JSON document, for release pipelines; its schema is in README.md.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "list_checker/fetched_list.h"
+#include "list_checker/list_changes.h"
+#include "list_checker/list_check.h"
+
+namespace quibex {
+
+// Members keep the order they are written in, which is the order of the text report.
+using JsonDocument = nlohmann::ordered_json;
+
+JsonDocument checkJson(const CheckedList& checked);
+JsonDocument changesJson(const CheckedList& before, const CheckedList& after,
+                         const std::vector<ListChange>& changes);
+JsonDocument fetchFailureJson(const std::u16string& url, const FetchFailureReport& failure);
+
+// The document as the checker prints it: UTF-8, indented, with a line end at its end.
+std::string jsonText(const JsonDocument& document);
+
+}  // namespace quibex

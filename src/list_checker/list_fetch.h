@@ -1,0 +1,17 @@
+// The list fetched as the downloader fetches it, for the checker: the downloader's own fetch, with
+// its limit, deadline and certificate checks, into memory instead of into the list file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "list_checker/fetched_list.h"
+
+namespace quibex {
+
+// Fetches url, or the downloader's built-in address when none is given. An address other than
+// the built-in one must be https://: an http:// address is only ever fetched where the build
+// allowed it for the built-in one.
+FetchedList fetchListToCheck(const std::optional<std::u16string>& url);
+
+}  // namespace quibex

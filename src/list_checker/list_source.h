@@ -1,0 +1,26 @@
+// Where the list that the checker reads comes from: a file, or bytes fetched from the network.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quibex {
+
+struct ListSource {
+  std::u16string name;  // as the report names it: the file's name, or the address
+  // Opens the list from its beginning, every time it is called, with the failures of
+  // Platform::openForReading.
+  std::function<std::unique_ptr<InputFile>()> open;
+};
+
+// A list already held in memory, such as one fetched from the network.
+ListSource listInMemory(std::u16string name, std::string bytes);
+
+// The same list without its first count bytes, as if they had never been saved.
+ListSource withoutFirstBytes(ListSource source, std::size_t count);
+
+}  // namespace quibex

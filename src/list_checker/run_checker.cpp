@@ -1,0 +1,123 @@
+// The checker's three commands: a list, the changes between two lists, and the fetched list.
+#include "list_checker/run_checker.h"
+
+#include "list_checker/checker_arguments.h"
+#include "list_checker/json_report.h"
+#include "list_checker/list_changes.h"
+#include "list_checker/list_check.h"
+#include "list_checker/visible_text.h"
+#include "text_util/ascii_text.h"
+
+namespace quibex {
+
+namespace {
+
+constexpr int kCommandRefused = static_cast<int>(CheckOutcome::Unreadable);
+
+LineWriter reportLines(CheckerSystem& system) {
+  return [&system](const std::u16string& line) { system.writeReport(line + u"\n"); };
+}
+
+std::optional<Application> applicationOf(const CheckerArguments& arguments) {
+  if (!arguments.appId || !arguments.appVer) return std::nullopt;
+  return Application{*arguments.appId, *arguments.appVer};
+}
+
+int checkOne(const CheckerArguments& arguments, const ListSource& source,
+             const CodePages& codePages, CheckerSystem& system) {
+  const CheckedList checked = checkList(source, codePages, applicationOf(arguments));
+  if (arguments.format == OutputFormat::Json) {
+    system.writeJson(jsonText(checkJson(checked)));
+  } else {
+    writeCheckReport(checked, reportLines(system));
+  }
+  return static_cast<int>(checked.outcome());
+}
+
+void writeSummary(const CheckedList& checked, const LineWriter& writeLine) {
+  const std::u16string name = visibleText(checked.name);
+  const std::size_t records = checked.list.records.size();
+  const std::size_t warnings = checked.warnings.size();
+  writeLine(name + u", read in " + checked.codePage + u": " + decimal(records) +
+            (records == 1 ? u" record, " : u" records, ") + decimal(warnings) +
+            (warnings == 1 ? u" warning" : u" warnings"));
+  writeWarnings(checked, writeLine);
+  if (checked.unreadable) {
+    writeLine(name + u": cannot be read: " + failureText(*checked.list.failure));
+  }
+}
+
+int checkChanges(const CheckerArguments& arguments, const CodePages& codePages,
+                 CheckerSystem& system) {
+  const CheckedList before = checkList(system.file(arguments.file), codePages, std::nullopt);
+  const CheckedList after = checkList(system.file(arguments.newFile), codePages, std::nullopt);
+  const std::vector<ListChange> changes = listChanges(before, after);
+  const bool readable = !before.unreadable && !after.unreadable;
+  if (arguments.format == OutputFormat::Json) {
+    system.writeJson(jsonText(changesJson(before, after, changes)));
+  } else {
+    const LineWriter writeLine = reportLines(system);
+    writeSummary(before, writeLine);
+    writeSummary(after, writeLine);
+    if (readable) {
+      writeLine(u"once " + visibleText(after.name) + u" is published instead of " +
+                visibleText(before.name) + u", the users of each application see:");
+      for (const ListChange& change : changes) writeLine(changeText(change));
+    }
+  }
+  if (!readable) return static_cast<int>(CheckOutcome::Unreadable);
+  const bool warned = !before.warnings.empty() || !after.warnings.empty();
+  return static_cast<int>(warned ? CheckOutcome::Warnings : CheckOutcome::Clean);
+}
+
+int checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
+                 CheckerSystem& system) {
+  FetchedList fetched = system.fetch(arguments.url);
+  if (fetched.failure) {
+    const FetchFailureReport& failure = *fetched.failure;
+    if (arguments.format == OutputFormat::Json) {
+      system.writeJson(jsonText(fetchFailureJson(fetched.url, failure)));
+    } else {
+      std::u16string line = visibleText(fetched.url) + u": cannot be fetched: failure " +
+                            decimal(failure.number) + u" (" + ascii(failure.kind) + u", " +
+                            ascii(failure.meaning) + u")";
+      if (failure.systemCode != 0) line += u", system code " + decimal(failure.systemCode);
+      if (!failure.detail.empty()) line += u": " + visibleText(ascii(failure.detail));
+      reportLines(system)(line);
+    }
+    return static_cast<int>(CheckOutcome::Unreadable);
+  }
+  return checkOne(arguments, listInMemory(fetched.url, std::move(fetched.bytes)), codePages,
+                  system);
+}
+
+}  // namespace
+
+int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& system) {
+  const std::u16string usage = checkerUsage(system.codePageHelp());
+  const std::optional<CheckerArguments> arguments = parseCheckerArguments(words);
+  if (!arguments) {
+    system.writeError(usage);
+    return kCommandRefused;
+  }
+  if (arguments->help) {
+    system.writeReport(usage);
+    return 0;
+  }
+  const std::optional<CodePages> codePages = system.codePages(arguments->codePage);
+  if (!codePages) {
+    system.writeError(u"quibex-list: no code page is named " + *arguments->codePage + u"\n");
+    return kCommandRefused;
+  }
+  switch (arguments->mode) {
+    case CheckerMode::File:
+      return checkOne(*arguments, system.file(arguments->file), *codePages, system);
+    case CheckerMode::Changes:
+      return checkChanges(*arguments, *codePages, system);
+    case CheckerMode::Fetch:
+      return checkFetched(*arguments, *codePages, system);
+  }
+  return kCommandRefused;
+}
+
+}  // namespace quibex

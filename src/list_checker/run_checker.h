@@ -1,0 +1,41 @@
+// The checker from its command line to its exit status, the same on every system; an entry point
+// hands it what only the system can do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "list_checker/code_pages.h"
+#include "list_checker/fetched_list.h"
+#include "list_checker/list_source.h"
+
+namespace quibex {
+
+class CheckerSystem {
+ public:
+  virtual ~CheckerSystem() = default;
+
+  // What --code-page takes on this system, for the usage text.
+  virtual std::u16string codePageHelp() = 0;
+  // The code pages for --code-page's value, or for none the one quibex reads lists in here;
+  // nullopt when the system knows no code page of that name.
+  virtual std::optional<CodePages> codePages(const std::optional<std::u16string>& given) = 0;
+  // The file of this name, as quibex opens its list.
+  virtual ListSource file(const std::u16string& name) = 0;
+  // Fetches the list as the downloader does, from url or else from the downloader's own
+  // address.
+  virtual FetchedList fetch(const std::optional<std::u16string>& url) = 0;
+
+  // The report, lines ended by LF; the entry point writes them as its system ends lines.
+  virtual void writeReport(const std::u16string& lines) = 0;
+  // A JSON document, already in UTF-8.
+  virtual void writeJson(const std::string& utf8) = 0;
+  // Messages about the command, lines ended by LF, on the error stream.
+  virtual void writeError(const std::u16string& lines) = 0;
+};
+
+// Runs the checker on the words after the program's name and returns its exit status.
+int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& system);
+
+}  // namespace quibex

@@ -1,0 +1,287 @@
+// The real Windows NAPLOX.exe under Wine, against the real test server and tinyproxy on loopback:
+// the list saved, each failure's exit status with the list name held and then gone, the refused
+// command lines, the proxy, and quibex with the real downloader end to end. Each case runs in a
+// private network of its own (private_network_main.cpp), whose /etc/hosts maps quibex.test to
+// loopback; the session's prefix trusts the test authority (prepare_naplox_session.sh).
+//
+// As Wine 8.0 shows it: every certificate fault is one error (12157) there, which still makes
+// exit status 5; WinHTTP's automatic proxy of Windows 8.1 always connects directly under Wine,
+// so the proxy is shown on the path of older Windows, in a copy of the program that Wine tells
+// it is on Windows 7.
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "downloader/fetch_settings.h"
+#include "network_case.h"
+#include "wine_harness.h"
+
+namespace quibex::wine {
+namespace {
+
+namespace dt = quibex::downloader_test;
+using quibex::expected::kCannotReachText;
+using quibex::expected::newVersionText;
+
+// The test variants of this build and of the Windows builds share the limit and the User-Agent.
+const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
+// A downloader that fails holds the name for 12 s; its whole run stays well within this.
+constexpr std::chrono::seconds kRunBound = 120s;
+
+std::filesystem::path testDownloader() {
+  std::ifstream listed(std::filesystem::path(std::getenv("QUIBEX_WINE_SUITE")) / "programs.env");
+  for (std::string line; std::getline(listed, line);) {
+    if (line.rfind("naplox_test=", 0) == 0) return line.substr(line.find('=') + 1);
+  }
+  ADD_FAILURE() << "programs.env names no naplox_test";
+  return {};
+}
+
+class NaploxTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    workFolder_ = file("work");
+    std::filesystem::create_directories(workFolder_);
+    shareNetworkWithRunner();
+  }
+
+  // The 32-bit programs run in the runner, whose system has an /etc of its own.
+  void shareNetworkWithRunner() {
+    std::ifstream runnerFile(session() / "runner");
+    std::string runner;
+    if (!std::getline(runnerFile, runner) || runner.empty()) return;
+    const std::string command =
+        std::string("sh '") + QUIBEX_RUNNER_NETWORK_SCRIPT + "' '" + runner + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  std::filesystem::path server() const { return folder_ / "server"; }
+
+  // Starts the downloader (this path, or the test variant) in the work folder with these
+  // arguments after its quoted path.
+  BoxProbe& startDownloader(const std::u16string& arguments,
+                            const std::filesystem::path& program = testDownloader()) {
+    return startCommandLine(u"\"" + windowsPath(program) + u"\"" +
+                            (arguments.empty() ? u"" : u" " + arguments));
+  }
+
+  // The exit status of the downloader the probe started, once it has ended.
+  std::optional<int> exitStatus(BoxProbe& probe) {
+    const Outcome ended = probe.waitExit(kRunBound);
+    EXPECT_FALSE(ended.box) << "the downloader showed a box";
+    return ended.exitCode;
+  }
+
+  std::vector<std::string> left() const { return dt::entries(workFolder_); }
+};
+
+// --- The list saved ---
+
+struct SavedCase {
+  const char* name;
+  std::vector<std::string> mode;
+  std::vector<std::string> requests;  // the targets asked for, in order
+};
+
+void PrintTo(const SavedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxSaves : public NaploxTest, public testing::WithParamInterface<SavedCase> {};
+
+TEST_P(NaploxSaves, TheWholeListUnderItsName) {
+  const dt::TestServer served(server(), GetParam().mode);
+  BoxProbe& probe = startDownloader(u"kez.csv");
+  EXPECT_EQ(exitStatus(probe), 0);
+  EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+  const std::vector<std::string> requests = served.requests();
+  ASSERT_EQ(requests.size(), GetParam().requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i], "GET " + GetParam().requests[i] + " " + kSettings.userAgent);
+  }
+}
+
+const SavedCase kSavedCases[] = {
+    {"served", {"serve"}, {"/kez.csv"}},
+    {"redirected_to_https", {"redirect", "https://quibex.test:8443/moved.csv"},
+     {"/kez.csv", "/moved.csv"}},
+    {"slowly_within_the_deadline", {"trickle", "100"}, {"/kez.csv"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSaves, testing::ValuesIn(kSavedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While the list comes a byte at a time, the list name names nothing, and then the whole list:
+// the bytes go to a hidden temporary file first.
+TEST_F(NaploxTest, TheListNameNeverNamesAPartialList) {
+  const dt::TestServer served(server(), {"trickle", "150"});
+  startDownloader(u"kez.csv");
+  std::set<std::string> contents;
+  bool sawTemporary = false;
+  dt::waitUntil(
+      [&] {
+        for (const std::string& name : left()) {
+          if (name == "kez.csv") {
+            contents.insert(dt::readFile(workFolder_ / name).value_or(""));
+          } else {
+            sawTemporary |= name.starts_with(".kez.csv.") && name.ends_with(".part");
+          }
+        }
+        return contents.count(dt::kList) != 0;
+      },
+      kRunBound);
+  EXPECT_EQ(contents, std::set<std::string>{dt::kList});
+  EXPECT_TRUE(sawTemporary);
+  EXPECT_EQ(exitStatus(probe()), 0);
+  EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+}
+
+// --- Failures: the name held, then nothing left ---
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> mode;  // empty: no server
+  int status;
+  const char* certificate = "good";
+  bool nameResolves = true;
+};
+
+void PrintTo(const FailureCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxFails : public NaploxTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NaploxFails, HoldsTheListNameThenLeavesNothing) {
+  const FailureCase& failure = GetParam();
+  std::optional<dt::TestServer> served;
+  if (!failure.mode.empty()) served.emplace(server(), failure.mode, dt::kList, failure.certificate);
+  if (!failure.nameResolves) dt::forgetTestHostName();
+  BoxProbe& probe = startDownloader(u"kez.csv");
+  // The name appears held, with nothing in it, while quibex is to find it.
+  EXPECT_TRUE(dt::waitUntil([&] { return left() == std::vector<std::string>{"kez.csv"}; },
+                            kRunBound))
+      << "the list name never appeared alone";
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv").value_or(""), "");
+  EXPECT_EQ(exitStatus(probe), failure.status);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
+const std::string kOverLimit = std::to_string(kSettings.maxBytes + 1);
+
+const FailureCase kFailureCases[] = {
+    {"not_found", {"status", "404"}, 6},
+    {"server_error", {"status", "500"}, 6},
+    {"connection_refused", {}, 4},
+    {"name_not_resolved", {"serve"}, 3, "good", false},
+    {"untrusted_authority", {"serve"}, 5, "untrusted"},
+    {"other_host", {"serve"}, 5, "other-host"},
+    {"expired", {"serve"}, 5, "expired"},
+    {"redirected_to_http", {"redirect", "http://quibex.test:8443/kez.csv"}, 9},
+    {"redirected_without_end", {"redirect-loop"}, 9},
+    {"announced_over_the_limit", {"large", kOverLimit}, 7},
+    {"over_the_limit_in_chunks", {"large-chunked", kOverLimit}, 7},
+    {"past_the_deadline", {"trickle", "1000"}, 8},
+    {"closed_in_the_middle", {"close-mid-body"}, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxFails, testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Refused command lines: status 2, nothing written ---
+
+struct RefusedCase {
+  const char* name;
+  std::u16string arguments;
+};
+
+void PrintTo(const RefusedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxRefuses : public NaploxTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(NaploxRefuses, TheCommandLine) {
+  const dt::TestServer served(server(), {"serve"});
+  BoxProbe& probe = startDownloader(GetParam().arguments);
+  EXPECT_EQ(exitStatus(probe), 2);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+  EXPECT_EQ(served.requests(), std::vector<std::string>{});
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"none", u""},
+    {"two", u"kez.csv kez.csv"},
+    {"parent_folder", u"..\\kez.csv"},
+    {"sub_folder", u"sub\\kez.csv"},
+    {"slash", u"sub/kez.csv"},
+    {"drive", u"C:kez.csv"},
+    {"wildcard", u"*.csv"},
+    {"device", u"CON"},
+    {"device_with_extension", u"nul.txt"},
+    {"dot_dot", u".."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxRefuses, testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The proxy, where Windows has no automatic proxy ---
+
+// On Windows 7 the user's configuration names no proxy here, so the machine's WinHTTP proxy
+// holds, which Wine takes from http_proxy.
+TEST_F(NaploxTest, BeforeWindows81TheListComesThroughTheSystemsProxy) {
+  const dt::TestServer served(server(), {"serve"});
+  const dt::TestProxy proxy(folder_ / "proxy");
+  const std::filesystem::path onWindows7 = file("naplox-win7.exe");
+  std::filesystem::copy_file(testDownloader(), onWindows7);
+  variables_["http_proxy"] = dt::TestProxy::kAddress;
+  BoxProbe& probe = startDownloader(u"kez.csv", onWindows7);
+  EXPECT_EQ(exitStatus(probe), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+  EXPECT_NE(proxy.log().find("CONNECT quibex.test:8443"), std::string::npos) << proxy.log();
+}
+
+// --- quibex with the real downloader ---
+
+class NaploxWithQuibex : public NaploxTest {
+ protected:
+  // quibex finds the test variant on the Windows PATH, under the name it starts.
+  BoxProbe& startQuibexWithTheDownloader() {
+    variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+    return startQuibex(u"demo-app 1.0");
+  }
+};
+
+TEST_F(NaploxWithQuibex, ANewVersionIsShown) {
+  const dt::TestServer served(server(), {"serve"});
+  BoxProbe& probe = startQuibexWithTheDownloader();
+  expectBoxThenEnd(probe, "information", newVersionText(u"2.0"));
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
+struct UnreachableCase {
+  const char* name;
+  std::vector<std::string> mode;
+};
+
+void PrintTo(const UnreachableCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxUnreachable : public NaploxWithQuibex,
+                          public testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(NaploxUnreachable, ShowsTheCannotReachBoxAndLeavesNothing) {
+  const dt::TestServer served(server(), GetParam().mode);
+  BoxProbe& probe = startQuibexWithTheDownloader();
+  expectBoxThenEnd(probe, "information", kCannotReachText);
+  // The downloader still holds the name for a while after quibex has ended.
+  EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
+      << "left: " << testing::PrintToString(left());
+}
+
+const UnreachableCase kUnreachableCases[] = {
+    {"over_the_limit", {"large-chunked", kOverLimit}},
+    {"past_the_deadline", {"trickle", "1000"}},
+    {"closed_in_the_middle", {"close-mid-body"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxUnreachable, testing::ValuesIn(kUnreachableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quibex::wine

@@ -1,0 +1,153 @@
+// The real quibex-list --fetch, in its test variant (the downloader's test settings: the test
+// server's address, a short deadline, the product's size limit), against the downloader tests'
+// real HTTPS server on loopback, each case in a private network of its own: what it fetched is
+// checked as a file is, and a failed fetch is told with the downloader's own failure kind.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "downloader/download_failure.h"
+#include "downloader/fetch_settings.h"
+#include "network_case.h"
+
+namespace quibex::downloader_test {
+namespace {
+
+using downloader::DownloadFailure;
+
+const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
+
+struct Scratch {
+  Scratch() : root(fs::temp_directory_path() / ("quibex-fetch-test-" + std::to_string(getpid()))) {
+    fs::remove_all(root);
+    fs::create_directories(root / "work");
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path root;
+};
+
+struct FetchRun {
+  std::string output;  // standard output and error
+  int exitStatus = -1;
+};
+
+FetchRun runFetch(const Scratch& scratch, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {QUIBEX_LIST_TEST_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  Child checker(words, scratch.root / "work", {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}},
+                scratch.root / "checker.out");
+  EXPECT_TRUE(checker.waitForExit()) << "quibex-list still runs";
+  return {readFile(scratch.root / "checker.out").value_or(""), checker.exitStatus()};
+}
+
+TEST(FetchedList, IsCheckedAsAFileIs) {
+  const Scratch scratch;
+  TestServer server(scratch.root / "server", {"serve"}, "Editor,3.2.1\r\nEditor,3.3\r\n");
+  const FetchRun run = runFetch(scratch, {"--fetch", "Editor", "3.0"});
+  EXPECT_EQ(run.output.substr(0, run.output.find("quibex Editor")),
+            kSettings.url +
+                ", read in UTF-8:\n"
+                "line 1: [Editor] [3.2.1]\n"
+                "line 2: [Editor] [3.3]\n" +
+                kSettings.url +
+                ":2: warning: [Editor] is listed again: quibex takes the record on"
+                " line 1 and never reads this one\n"
+                "2 records, 1 warning\n");
+  EXPECT_NE(run.output.find("quibex Editor 3.0: box \"information\""), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(server.requests(), std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent});
+  EXPECT_EQ(fs::directory_iterator(scratch.root / "work"), fs::directory_iterator())
+      << "the checker wrote a file";
+}
+
+// Another address than the built-in one; the test server answers every other path with the list.
+TEST(FetchedList, ComesFromTheAddressGiven) {
+  const Scratch scratch;
+  TestServer server(scratch.root / "server", {"serve"}, "Editor,3.2.1\r\n");
+  const std::string url = "https://localhost:8443/other/kez.csv";
+  const FetchRun run = runFetch(scratch, {"--format", "json", "--fetch", url});
+  const nlohmann::json report = nlohmann::json::parse(run.output);
+  EXPECT_EQ(report.at("file"), url);
+  EXPECT_EQ(report.at("records").at(0).at("version"), "3.2.1");
+  EXPECT_EQ(report.at("warnings"), nlohmann::json::array());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(server.requests(),
+            std::vector<std::string>{"GET /other/kez.csv " + kSettings.userAgent});
+}
+
+struct FailureCase {
+  std::string name;
+  std::vector<std::string> mode;  // empty: no server
+  DownloadFailure expected;
+  std::string certificate = "good";
+  bool nameResolves = true;
+  std::optional<std::string> url = std::nullopt;
+};
+
+class FetchFailures : public testing::TestWithParam<FailureCase> {};
+
+// The downloader's number, kind and meaning, in text and in JSON, and exit status 2.
+TEST_P(FetchFailures, AreToldWithTheDownloadersFailure) {
+  const FailureCase& failure = GetParam();
+  const Scratch scratch;
+  std::optional<TestServer> server;
+  if (!failure.mode.empty()) {
+    server.emplace(scratch.root / "server", failure.mode, kList, failure.certificate);
+  }
+  if (!failure.nameResolves) forgetTestHostName();
+  std::vector<std::string> fetch = {"--fetch"};
+  if (failure.url) fetch.push_back(*failure.url);
+  const std::string url = failure.url.value_or(kSettings.url);
+
+  const FetchRun text = runFetch(scratch, fetch);
+  const std::string number = std::to_string(downloader::exitStatus(failure.expected));
+  EXPECT_TRUE(text.output.starts_with(url + ": cannot be fetched: failure " + number + " (" +
+                                      downloader::kindName(failure.expected) + ", " +
+                                      downloader::kindMeaning(failure.expected) + ")"))
+      << text.output;
+  EXPECT_EQ(text.exitStatus, 2);
+
+  fetch.insert(fetch.begin(), "--format=json");
+  const FetchRun json = runFetch(scratch, fetch);
+  const nlohmann::json report = nlohmann::json::parse(json.output).at("fetchFailure");
+  EXPECT_EQ(report.at("number"), downloader::exitStatus(failure.expected));
+  EXPECT_EQ(report.at("kind"), downloader::kindName(failure.expected));
+  EXPECT_EQ(report.at("meaning"), downloader::kindMeaning(failure.expected));
+  EXPECT_EQ(json.exitStatus, 2);
+  if (failure.expected == DownloadFailure::CommandLine && server) {
+    EXPECT_EQ(server->requests(), std::vector<std::string>{}) << "an address refused was fetched";
+  }
+}
+
+const std::string kOverLimit = std::to_string(kSettings.maxBytes + 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FetchFailures,
+    testing::Values(
+        FailureCase{"NotFound", {"status", "404"}, DownloadFailure::HttpStatus},
+        FailureCase{"ConnectionRefused", {}, DownloadFailure::Connection},
+        FailureCase{"NameDoesNotResolve", {"serve"}, DownloadFailure::NameLookup, "good", false},
+        FailureCase{"UntrustedAuthority", {"serve"}, DownloadFailure::Tls, "untrusted"},
+        FailureCase{"OtherHostName", {"serve"}, DownloadFailure::Tls, "other-host"},
+        FailureCase{"ExpiredCertificate", {"serve"}, DownloadFailure::Tls, "expired"},
+        FailureCase{"RedirectToHttp",
+                    {"redirect", "http://quibex.test:8443/moved.csv"},
+                    DownloadFailure::Redirect},
+        FailureCase{"LargerThanTheLimit", {"large-chunked", kOverLimit}, DownloadFailure::TooLarge},
+        FailureCase{"AnHttpAddressIsRefused",
+                    {"serve"},
+                    DownloadFailure::CommandLine,
+                    "good",
+                    true,
+                    "http://quibex.test:8443/kez.csv"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quibex::downloader_test
