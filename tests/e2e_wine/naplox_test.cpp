@@ -1,8 +1,9 @@
 // The real Windows NAPLOX.exe under Wine, against the real test server and tinyproxy on loopback:
 // the list saved, each failure's exit status with the list name held and then gone, the refused
-// command lines, the proxy, and quibex with the real downloader end to end. Each case runs in a
-// private network of its own (private_network_main.cpp), whose /etc/hosts maps quibex.test to
-// loopback; the session's prefix trusts the test authority (prepare_naplox_session.sh).
+// command lines, the proxy, and quibex with the real downloader end to end. The cases run in the
+// network of their Wine session, one at a time, each with /etc/hosts, /etc/resolv.conf and a
+// certificate store of its own (private_network_main.cpp, naplox_network.sh); the session's
+// prefix trusts the test authority (prepare_naplox_session.sh).
 //
 // As Wine 8.0 shows it: every certificate fault is one error (12157) there, which still makes
 // exit status 5; WinHTTP's automatic proxy of Windows 8.1 always connects directly under Wine,
@@ -39,6 +40,8 @@ std::filesystem::path testDownloader() {
 
 class NaploxTest : public WineTest {
  protected:
+  const char* sessionName() const override { return "naplox_session"; }
+
   void SetUp() override {
     WineTest::SetUp();
     workFolder_ = file("work");
