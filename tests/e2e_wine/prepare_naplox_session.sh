@@ -9,9 +9,9 @@
 # server's network. start makes a network of loopback alone, kept in <suite>/naplox/network,
 # and starts the session <suite>/naplox_session inside it; every case joins that network
 # (naplox_network.sh), so the cases take turns on port 8443. In the session's prefix, and
-# nowhere else, the tests' throwaway authority is trusted, and a copy of the downloader named
-# naplox-win7.exe sees Windows 7, where WinHTTP has no automatic proxy. end stops the session
-# and removes the network.
+# nowhere else, the tests' throwaway authority is trusted; the programs see Windows 10, and a copy
+# of the downloader named naplox-win7.exe sees Windows 7, where WinHTTP has no automatic proxy.
+# end stops the session and removes the network.
 #
 # The authority goes into the current user's root store of the prefix, as Windows keeps it in the
 # registry: the key is the SHA-1 of the certificate's DER bytes, its value Blob a list of
@@ -61,6 +61,9 @@ printf 'REGEDIT4\r\n\r\n[%s]\r\n"Blob"=hex:%s\r\n' "$key" "$blob" >"$work/author
 
 "$session_script" run "$session" reg import "Z:${work//\//\\}\\authority.reg"
 "$session_script" run "$session" reg query "$key" /v Blob >/dev/null
+# Wine 8.0 plays Windows 7 unless told otherwise: the cases see Windows 10, where WinHTTP chooses
+# the proxy itself, and the copy for the older path sees Windows 7.
+"$session_script" run "$session" reg add 'HKCU\Software\Wine' /v Version /d win10 /f
 "$session_script" run "$session" reg add 'HKCU\Software\Wine\AppDefaults\naplox-win7.exe' \
   /v Version /d win7 /f
 echo "the session $session trusts $certificate (SHA-1 $sha1)"
