@@ -1,6 +1,6 @@
-# Builds the 32-bit release quibex.exe twice, each time from its own copy of the sources and in
-# its own build folder, under paths of different names and lengths, and checks that the two
-# programs are the same byte for byte: nothing of when or where a build is made may end up in it.
+# Builds the 32-bit release programs twice, each time from its own copy of the sources and in
+# its own build folder, under paths of different names and lengths, and checks that each program
+# is the same byte for byte in both: nothing of when or where a build is made may end up in it.
 #
 #   cmake -DGIT=<git> -DSOURCE=<source folder> -DWORK=<scratch folder>
 #         -P check_reproducible.cmake
@@ -31,29 +31,36 @@ foreach(checkout IN LISTS checkouts)
   endforeach()
 endforeach()
 
-set(programs "")
+set(programs src/platform/win32/quibex.exe src/list_checker/win32/quibex-list.exe
+    src/downloader/win32/naplox/NAPLOX.exe)
 foreach(checkout IN LISTS checkouts)
   foreach(step "--preset;win32-i686;-DQUIBEX_BUILD_TESTS=OFF"
-               "--build;--preset;win32-i686;--target;quibex")
+               "--build;--preset;win32-i686;--target;quibex;quibex_list;naplox")
     execute_process(COMMAND "${CMAKE_COMMAND}" ${step} WORKING_DIRECTORY "${checkout}"
                     OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "cmake ${step} failed in ${checkout}:\n${output}")
     endif()
   endforeach()
-  list(APPEND programs "${checkout}/build/win32-i686/src/platform/win32/quibex.exe")
 endforeach()
 
-list(GET programs 0 first)
-list(GET programs 1 second)
-file(SHA256 "${first}" first_hash)
-file(SHA256 "${second}" second_hash)
-if(NOT first_hash STREQUAL second_hash)
-  file(SIZE "${first}" first_size)
-  file(SIZE "${second}" second_size)
-  message(FATAL_ERROR "two builds of the same sources differ:\n"
-          "  ${first}: ${first_size} bytes, SHA-256 ${first_hash}\n"
-          "  ${second}: ${second_size} bytes, SHA-256 ${second_hash}")
-endif()
+list(GET checkouts 0 first_checkout)
+list(GET checkouts 1 second_checkout)
+set(summary "")
+foreach(program IN LISTS programs)
+  set(first "${first_checkout}/build/win32-i686/${program}")
+  set(second "${second_checkout}/build/win32-i686/${program}")
+  file(SHA256 "${first}" first_hash)
+  file(SHA256 "${second}" second_hash)
+  if(NOT first_hash STREQUAL second_hash)
+    file(SIZE "${first}" first_size)
+    file(SIZE "${second}" second_size)
+    message(FATAL_ERROR "two builds of the same sources differ:\n"
+            "  ${first}: ${first_size} bytes, SHA-256 ${first_hash}\n"
+            "  ${second}: ${second_size} bytes, SHA-256 ${second_hash}")
+  endif()
+  get_filename_component(name "${program}" NAME)
+  string(APPEND summary "\n  ${name} ${first_hash}")
+endforeach()
 file(REMOVE_RECURSE "${WORK}")
-message(STATUS "two builds in different folders are the same quibex.exe, SHA-256 ${first_hash}")
+message(STATUS "two builds in different folders are the same programs, by SHA-256:${summary}")

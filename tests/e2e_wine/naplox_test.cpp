@@ -1,19 +1,23 @@
 // The real Windows NAPLOX.exe under Wine, against the real test server and tinyproxy on loopback:
 // the list saved, each failure's exit status with the list name held and then gone, the refused
-// command lines, the proxy, and quibex with the real downloader end to end. Each case runs in a
-// private network of its own (private_network_main.cpp), whose /etc/hosts maps quibex.test to
-// loopback; the session's prefix trusts the test authority (prepare_naplox_session.sh).
+// command lines, the proxy, and quibex with the real downloader end to end. The cases run in the
+// network of their Wine session, one at a time, each with /etc/hosts, /etc/resolv.conf and a
+// certificate store of its own (private_network_main.cpp, naplox_network.sh); the session's
+// prefix trusts the test authority (prepare_naplox_session.sh).
 //
 // As Wine 8.0 shows it: every certificate fault is one error (12157) there, which still makes
 // exit status 5; WinHTTP's automatic proxy of Windows 8.1 always connects directly under Wine,
 // so the proxy is shown on the path of older Windows, in a copy of the program that Wine tells
 // it is on Windows 7.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "downloader/fetch_settings.h"
 #include "network_case.h"
+#include "support/probe_wire.h"
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -39,6 +43,8 @@ std::filesystem::path testDownloader() {
 
 class NaploxTest : public WineTest {
  protected:
+  const char* sessionName() const override { return "naplox_session"; }
+
   void SetUp() override {
     WineTest::SetUp();
     workFolder_ = file("work");
@@ -135,6 +141,70 @@ TEST_F(NaploxTest, TheListNameNeverNamesAPartialList) {
   EXPECT_EQ(exitStatus(probe()), 0);
   EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
 }
+
+// --- The window ---
+
+// The downloader's window as the probe read it.
+struct ShownWindow {
+  bool iconic = false;
+  std::u16string title;
+  std::vector<std::pair<std::u16string, std::u16string>> children;  // class, text
+};
+
+std::optional<ShownWindow> waitWindow(BoxProbe& probe) {
+  std::istringstream words(probe.ask("window " + std::to_string(kRunBound.count() * 1000),
+                                     kRunBound));
+  std::string kind;
+  std::string title;
+  std::size_t count = 0;
+  ShownWindow shown;
+  words >> kind >> shown.iconic >> title >> count;
+  if (kind != "window") return std::nullopt;
+  shown.title = probe_wire::decode<char16_t>(title);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string className;
+    std::string text;
+    words >> className >> text;
+    shown.children.emplace_back(probe_wire::decode<char16_t>(className),
+                                probe_wire::decode<char16_t>(text));
+  }
+  return shown;
+}
+
+// "新しいﾊﾞｰｼﾞｮﾝを確認しています。", katakana in half width as in quibex's boxes.
+const std::u16string kCheckingText =
+    u"\u65B0\u3057\u3044\uFF8A\uFF9E\uFF70\uFF7C\uFF9E\uFF6E\uFF9D\u3092\u78BA\u8A8D\u3057"
+    u"\u3066\u3044\u307E\u3059\u3002";
+
+class NaploxShows : public NaploxTest, public testing::WithParamInterface<bool> {};
+
+// quibex starts it minimized; started so, it stays so, and it ends by itself either way.
+TEST_P(NaploxShows, ItsWindowInTheShowStateItWasStartedWith) {
+  const bool minimized = GetParam();
+  const dt::TestServer served(server(), {"trickle", "150"});
+  const std::u16string commandLine = u"\"" + windowsPath(testDownloader()) + u"\" kez.csv";
+  ASSERT_TRUE(probe()
+                  .ask(std::string(minimized ? "start-minimized " : "start ") +
+                           probe_wire::encode(commandLine),
+                       kRunBound)
+                  .starts_with("started "));
+  const std::optional<ShownWindow> shown = waitWindow(probe());
+  ASSERT_TRUE(shown) << "no window";
+  EXPECT_EQ(shown->iconic, minimized);
+  EXPECT_EQ(utf8(shown->title), downloader::builtInProductName());
+  const auto has = [&](const std::u16string& className, const std::u16string* text) {
+    return std::any_of(shown->children.begin(), shown->children.end(), [&](const auto& child) {
+      return child.first == className && (text == nullptr || child.second == *text);
+    });
+  };
+  EXPECT_TRUE(has(u"Static", &kCheckingText));
+  EXPECT_TRUE(has(u"msctls_progress32", nullptr));
+  EXPECT_EQ(exitStatus(probe()), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxShows, testing::Bool(),
+                         [](const auto& info) { return info.param ? "minimized" : "normal"; });
 
 // --- Failures: the name held, then nothing left ---
 

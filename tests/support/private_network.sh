@@ -10,7 +10,9 @@
 # These are copies on a memory file system that only the namespace sees, and vanish with it.
 # COMMAND gets QUIBEX_PRIVATE_NETWORK=1, and QUIBEX_PRIVATE_HOSTS, the file behind /etc/hosts,
 # which a test may rewrite in place (to take quibex.test out, say). Each call makes fresh
-# namespaces, so port 8443 is free in every one.
+# namespaces, so port 8443 is free in every one. With QUIBEX_PRIVATE_NETWORK_NAMESPACE naming a
+# network namespace kept in a file (unshare --net=FILE), COMMAND joins that one instead, with a
+# mount namespace of its own all the same.
 set -eu
 private=/run/quibex-private-network
 
@@ -18,6 +20,10 @@ if [ "${QUIBEX_PRIVATE_NETWORK:-}" != inside ]; then
   [ $# -ge 2 ] || { echo "usage: $0 CA_FILE COMMAND [ARGUMENT...]" >&2; exit 2; }
   [ -r "$1" ] || { echo "$0: cannot read $1" >&2; exit 2; }
   mkdir -p "$private"
+  if [ -n "${QUIBEX_PRIVATE_NETWORK_NAMESPACE:-}" ]; then
+    QUIBEX_PRIVATE_NETWORK=inside exec nsenter --net="$QUIBEX_PRIVATE_NETWORK_NAMESPACE" \
+      unshare --mount -- /bin/sh "$0" "$@"
+  fi
   QUIBEX_PRIVATE_NETWORK=inside exec unshare --net --mount -- /bin/sh "$0" "$@"
 fi
 

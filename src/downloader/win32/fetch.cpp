@@ -3,6 +3,8 @@
 // over the whole fetch.
 #include "downloader/fetch.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ namespace quibex::downloader {
 namespace {
 
 constexpr DWORD kBlockBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kTimerSlack{100};
 
 std::string narrow(const std::wstring& text) { return toUtf8(fromWide(text)); }
 
@@ -88,10 +91,12 @@ void enableTls(const WinHttpApi& api, HINTERNET session) {
                      "this Windows offers WinHTTP no TLS 1.2");
 }
 
-// Every step of a request waits no longer than the time left.
-void limitTimeouts(const WinHttpApi& api, const Watchdog& watchdog, HINTERNET request) {
+// Every step of a request waits no longer than the time left, which it returns.
+std::chrono::milliseconds limitTimeouts(const WinHttpApi& api, const Watchdog& watchdog,
+                                        HINTERNET request) {
   const int left = watchdog.millisecondsLeft();
   watchdog.check(api.setTimeouts(request, left, left, left, left), "setting the timeouts");
+  return std::chrono::milliseconds(left);
 }
 
 DWORD statusCode(const WinHttpApi& api, const Watchdog& watchdog, HINTERNET request) {
@@ -158,9 +163,23 @@ void readBody(const WinHttpApi& api, const Watchdog& watchdog, HINTERNET request
   std::vector<char> block(kBlockBytes);
   std::uint64_t total = 0;
   for (;;) {
-    limitTimeouts(api, watchdog, request);
+    // Only what has arrived is read, so that each step returns as soon as some bytes are there
+    // and the deadline is looked at between them: a read of a whole block may otherwise wait
+    // for all of it from a server that sends a byte now and then.
+    const std::chrono::milliseconds left = limitTimeouts(api, watchdog, request);
+    const auto began = std::chrono::steady_clock::now();
+    DWORD available = 0;
+    watchdog.check(api.queryDataAvailable(request, &available), "receiving the list");
+    // Wine ends a step that ran into its timeout, the time that was left, as if the body had
+    // ended; its timer may fire a little early.
+    if (available == 0 && announced && total != *announced &&
+        std::chrono::steady_clock::now() - began + kTimerSlack >= left) {
+      Watchdog::raiseDeadline();
+    }
+    if (available == 0) break;
     DWORD read = 0;
-    watchdog.check(api.readData(request, block.data(), kBlockBytes, &read), "receiving the list");
+    watchdog.check(api.readData(request, block.data(), std::min(available, kBlockBytes), &read),
+                   "receiving the list");
     if (read == 0) break;
     total += read;
     sink.received(std::span<const char>(block.data(), read));

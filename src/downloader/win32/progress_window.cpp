@@ -180,8 +180,15 @@ void ProgressWindow::Progress::received(std::uint64_t soFar) {
   PostMessageW(window_, kReceived, static_cast<WPARAM>(part), 0);
 }
 
-void ProgressWindow::Progress::failed(const FetchFailure& /*failure*/) {
+// A program started with a standard error, from a console or a script, also gets the failure
+// there, in the line the Linux downloader writes.
+void ProgressWindow::Progress::failed(const FetchFailure& failure) {
   if (window_ != nullptr) PostMessageW(window_, kFailed, 0, 0);
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
+  const std::string line = std::string("NAPLOX.exe: ") + failure.what() + "\r\n";
+  DWORD written = 0;
+  WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace quibex::downloader

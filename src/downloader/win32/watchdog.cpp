@@ -21,12 +21,12 @@ class Locked {
   CRITICAL_SECTION& lock_;
 };
 
-[[noreturn]] void raiseDeadline() {
+}  // namespace
+
+void Watchdog::raiseDeadline() {
   throw FetchFailure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
                      "the deadline passed before the whole list arrived");
 }
-
-}  // namespace
 
 Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
     : api_(api), end_(std::chrono::steady_clock::now() + deadline) {

@@ -28,6 +28,7 @@ class Watchdog {
   // Raises the failure of a WinHTTP step that did not succeed: the deadline when the watchdog
   // closed its handle, else the step's own error.
   void check(BOOL succeeded, const char* step) const;
+  [[noreturn]] static void raiseDeadline();
 
   // Takes a handle into its care; null (a failed open) is refused with the step's error.
   HINTERNET watch(HINTERNET handle, const char* step);

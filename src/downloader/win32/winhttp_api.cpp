@@ -34,6 +34,7 @@ WinHttpApi load() {
   take(library, "WinHttpQueryHeaders", api.queryHeaders);
   take(library, "WinHttpQueryAuthSchemes", api.queryAuthSchemes);
   take(library, "WinHttpSetCredentials", api.setCredentials);
+  take(library, "WinHttpQueryDataAvailable", api.queryDataAvailable);
   take(library, "WinHttpReadData", api.readData);
   take(library, "WinHttpCloseHandle", api.closeHandle);
   take(library, "WinHttpCrackUrl", api.crackUrl);

@@ -23,6 +23,7 @@ struct WinHttpApi {
   decltype(&::WinHttpQueryHeaders) queryHeaders;
   decltype(&::WinHttpQueryAuthSchemes) queryAuthSchemes;
   decltype(&::WinHttpSetCredentials) setCredentials;
+  decltype(&::WinHttpQueryDataAvailable) queryDataAvailable;
   decltype(&::WinHttpReadData) readData;
   decltype(&::WinHttpCloseHandle) closeHandle;
   decltype(&::WinHttpCrackUrl) crackUrl;

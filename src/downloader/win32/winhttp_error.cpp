@@ -5,6 +5,13 @@
 
 namespace quibex::downloader {
 
+namespace {
+
+// WSAETIMEDOUT, which Wine passes on from the socket for a receive that ran into its timeout.
+constexpr DWORD kSocketTimedOut = 10060;
+
+}  // namespace
+
 DownloadFailure failureKindOf(DWORD error) {
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
@@ -24,6 +31,7 @@ DownloadFailure failureKindOf(DWORD error) {
       return DownloadFailure::Tls;
     // Every step runs with a timeout no longer than the time left, so a timeout is the deadline.
     case ERROR_WINHTTP_TIMEOUT:
+    case kSocketTimedOut:
       return DownloadFailure::Deadline;
     case ERROR_WINHTTP_REDIRECT_FAILED:
       return DownloadFailure::Redirect;

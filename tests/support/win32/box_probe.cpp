@@ -7,6 +7,8 @@
 // character set on the way.
 //
 //   start <command line>           -> started <process id> | failed <error>
+//   start-minimized <command line> -> the same, asking for the show state SW_SHOWMINIMIZED, as
+//                                     quibex starts its downloader
 //   wait-box <ms>                  -> box <boxes> <title> <text> <n> <button 1> ... <button n>
 //                                     <icon> | exited <code> | timeout
 //   press-ok                       -> pressed | failed <what>
@@ -14,6 +16,10 @@
 //   watch <ms>                     -> watch <most boxes seen at once> running | exited <code>
 //   rect                           -> rect <left> <top> <right> <bottom> of the box last found
 //   set-attributes <file> <value>  -> attributes <value read back> | failed <error>
+//   window <ms>                    -> window <iconic 0|1> <title> <n> <class 1> <text 1> ...
+//                                     <class n> <text n> | exited <code> | timeout: the first
+//                                     visible window of the process that is not a box, and
+//                                     its child windows
 //   kill                           -> killed
 //   quit                           (also at the end of the input; a process still running is
 //                                   ended)
@@ -72,6 +78,28 @@ bool readLine(std::string& line) {
 BOOL CALLBACK collectButton(HWND window, LPARAM context) {
   auto* buttons = reinterpret_cast<std::vector<HWND>*>(context);
   if (className(window) == L"Button" && IsWindowVisible(window)) buttons->push_back(window);
+  return TRUE;
+}
+
+// The visible top-level windows of a process that are not message boxes.
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK findWindowOfProcess(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<WindowSearch*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !IsWindowVisible(window) || className(window) == L"#32770") {
+    return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK collectChild(HWND window, LPARAM context) {
+  reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
   return TRUE;
 }
 
@@ -200,10 +228,10 @@ class Probe {
 
  private:
   std::string perform(const std::string& command, std::istringstream& words) {
-    if (command == "start") {
+    if (command == "start" || command == "start-minimized") {
       std::string commandLine;
       words >> commandLine;
-      return start(unhex(commandLine));
+      return start(unhex(commandLine), command == "start-minimized");
     }
     if (command == "kill") {
       if (running()) TerminateProcess(process_.get(), 1);
@@ -232,12 +260,17 @@ class Probe {
     if (command == "wait-box") return waitBox(milliseconds);
     if (command == "wait-exit") return waitExit(milliseconds);
     if (command == "watch") return watch(milliseconds);
+    if (command == "window") return waitWindow(milliseconds);
     return "failed unknown-command";
   }
 
-  std::string start(std::wstring commandLine) {
+  std::string start(std::wstring commandLine, bool minimized) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (minimized) {
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = SW_SHOWMINIMIZED;
+    }
     PROCESS_INFORMATION started{};
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &started) == 0) {
@@ -296,6 +329,33 @@ class Probe {
                             &ignored);
         RedrawWindow(found.front(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         return describe(found);
+      }
+      if (!running()) return exited();
+      if (GetTickCount64() >= deadline) return "timeout";
+      Sleep(kPollMs);
+    }
+  }
+
+  std::string waitWindow(DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+      WindowSearch search{processId_, nullptr};
+      EnumWindows(findWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+      if (search.found != nullptr) {
+        std::vector<HWND> children;
+        EnumChildWindows(search.found, collectChild, reinterpret_cast<LPARAM>(&children));
+        std::string line = "window ";
+        line += IsIconic(search.found) ? "1 " : "0 ";
+        line += hex(windowText(search.found));
+        line += ' ';
+        line += std::to_string(children.size());
+        for (HWND child : children) {
+          line += ' ';
+          line += hex(className(child));
+          line += ' ';
+          line += hex(windowText(child));
+        }
+        return line;
       }
       if (!running()) return exited();
       if (GetTickCount64() >= deadline) return "timeout";
