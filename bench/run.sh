@@ -8,10 +8,13 @@
 #   waiting     CPU time and wake-ups over 30 s of waiting for the list
 #   start-up    median time from exec to the downloader running, beside a minimal starter
 #   size        the stripped 32-bit quibex.exe and the DLLs it imports
+#   download    NAPLOX.exe fetching a 1 MiB list over HTTPS from a local server, its time against
+#               the curl command line on the same address, and its peak memory against a 1 KiB
+#               list
 #
 #   bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [FIGURE...]
 #
-# FIGURE       reading, memory, waiting, start-up or size: only those (default: all of them)
+# FIGURE       reading, memory, waiting, start-up, size or download: only those (default: all of them)
 # --build-dir  the Linux build to use (default build/linux); it is configured and built unless
 #              --no-build is given (the CMake target "bench" passes it, having built what is needed)
 # --exe        the 32-bit quibex.exe to size; without it the script builds the win32-i686 preset
@@ -28,32 +31,34 @@ build=build/linux
 exe=""
 build_first=1
 figures=()
-usage="usage: bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [reading|memory|waiting|start-up|size...]"
+usage="usage: bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [reading|memory|waiting|start-up|size|download...]"
 while (($#)); do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
     --exe) exe=$2; shift 2 ;;
     --no-build) build_first=0; shift ;;
-    reading | memory | waiting | start-up | size) figures+=("$1"); shift ;;
+    reading | memory | waiting | start-up | size | download) figures+=("$1"); shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-((${#figures[@]})) || figures=(reading memory waiting start-up size)
+((${#figures[@]})) || figures=(reading memory waiting start-up size download)
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
 packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
+packages+=(curl libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl ca-certificates iproute2)
 "$root/scripts/install_missing.sh" "${packages[@]}"
 
 if ((build_first)); then
   (cd "$root" && cmake --preset linux -B "$build" >/dev/null)
   cmake --build "$build" -j 2 --target quibex stand_in_downloader list_reader_benchmark \
-    startup_benchmark make_sample_list
+    startup_benchmark make_sample_list naplox_test https_test_server
 fi
 
 quibex=$build/src/platform/posix/quibex
 downloader_folder=$build/tests/support/bin
 for program in "$quibex" "$downloader_folder/NAPLOX.exe" "$build/bench/list_reader_benchmark" \
-  "$build/bench/startup_benchmark" "$build/bench/make_sample_list"; do
+  "$build/bench/startup_benchmark" "$build/bench/make_sample_list" \
+  "$build/tests/downloader/naplox_test/NAPLOX.exe" "$build/tests/support/https_test_server"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is not built" >&2; exit 1; }
 done
 
@@ -272,6 +277,31 @@ figure_size() {
     "at most 204800 bytes (200 KiB), 32-bit" "$(verdict $((bytes <= 204800 && is_32_bit)))"
   row "DLLs imported by quibex.exe" "$dlls" "system DLLs only (the executable check)" \
     "$(verdict "$imports_ok")"
+}
+
+# --- Download ----------------------------------------------------------------------------------
+# In a private network with a throwaway authority as the system's store (bench/download_run.sh):
+# the time of the downloader's test build against curl on the same address, both paying for
+# their start, the TLS handshake and the writing of the list; and its peak memory, which must not
+# grow with the list, since the body goes to the file as it arrives.
+figure_download() {
+  section "Download (NAPLOX.exe against curl, 1 MiB list over HTTPS on loopback, median of 21 interleaved runs each)"
+  "$root/tests/support/make_test_ca.sh" "$work/ca"
+  "$build/bench/make_sample_list" "$work/large.csv" 1048576
+  "$build/bench/make_sample_list" "$work/small.csv" 1024
+  local ours theirs large small ratio
+  read -r ours theirs large small < <("$root/tests/support/private_network.sh" "$work/ca/ca.crt" \
+    "$root/bench/download_run.sh" "$build" "$work" 21)
+  [[ -n $small ]] || { echo "bench/run.sh: the download figure was not measured" >&2; exit 1; }
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')
+  echo "NAPLOX.exe $ours µs, curl $theirs µs; peak $large KiB (1 MiB) and $small KiB (1 KiB)"
+  row "Download, 1 MiB list over HTTPS on loopback (median of 21)" \
+    "$(awk -v a="$ours" 'BEGIN {printf "%.1f", a / 1000}') ms; curl $(awk -v b="$theirs" 'BEGIN {printf "%.1f", b / 1000}') ms: ratio $ratio" \
+    "no slower than curl (ratio at most 1)" \
+    "$(verdict "$(awk -v r="$ratio" 'BEGIN {print (r <= 1) ? 1 : 0}')")"
+  row "Peak resident memory of NAPLOX.exe, 1 MiB list vs 1 KiB list" \
+    "$large KiB vs $small KiB: difference $((large - small)) KiB" "within 2048 KiB" \
+    "$(verdict $((large - small <= 2048)))"
 }
 
 for figure in "${figures[@]}"; do "figure_${figure//-/_}"; done

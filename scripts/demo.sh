@@ -50,7 +50,7 @@ case "$mode" in
 esac
 
 scripts/install_missing.sh cmake g++ libgtest-dev libcurl4-openssl-dev libcpp-httplib-dev \
-  libssl-dev pkg-config openssl iproute2
+  libssl-dev pkg-config openssl ca-certificates iproute2
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)" --target quibex naplox_test https_test_server >/dev/null
 

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ libgtest-dev libbenchmark-dev locales)
 packages+=(clang libclang-rt-14-dev)  # the sanitizer build and the fuzz targets
 # The downloader on libcurl, and its tests' HTTPS server, authority, proxy and private networks.
-packages+=(libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl tinyproxy iproute2)
+packages+=(libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl ca-certificates)
+packages+=(tinyproxy iproute2)
 # The Windows builds, and Wine with a display and a Japanese font for their end-to-end tests.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic)
 packages+=(debootstrap)  # the runner of the 32-bit Windows programs

@@ -8,7 +8,8 @@ namespace quibex::downloader {
 namespace {
 
 constexpr std::array kTable = {
-    DownloadFailureRow{DownloadFailure::CommandLine, "command-line", "the command line was refused"},
+    DownloadFailureRow{DownloadFailure::CommandLine, "command-line",
+                       "the command line was refused"},
     DownloadFailureRow{DownloadFailure::NameLookup, "name-lookup",
                        "the server's name (or the proxy's) could not be looked up"},
     DownloadFailureRow{DownloadFailure::Connection, "connection",

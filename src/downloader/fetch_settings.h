@@ -8,10 +8,10 @@
 namespace quibex::downloader {
 
 struct FetchSettings {
-  std::string url;                   // https://, or http:// where the build allowed it
-  std::uint64_t maxBytes = 0;        // the largest body accepted
+  std::string url;                        // https://, or http:// where the build allowed it
+  std::uint64_t maxBytes = 0;             // the largest body accepted
   std::chrono::milliseconds deadline{0};  // for the whole fetch, name lookup to the last byte
-  std::string userAgent;             // names the product and its version
+  std::string userAgent;                  // names the product and its version
 };
 
 // The settings this program was built with. It is defined by fetch_settings.cpp, which is

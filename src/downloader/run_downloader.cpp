@@ -36,9 +36,9 @@ int refuseCommandLine(const std::string& reason, DownloadProgress& progress) {
 int runDownloader(std::span<const std::u16string> arguments, const FetchSettings& settings,
                   DownloadProgress& progress) {
   if (arguments.size() != 1) {
-    return refuseCommandLine("expected one argument, the list's file name, got " +
-                                 std::to_string(arguments.size()),
-                             progress);
+    return refuseCommandLine(
+        "expected one argument, the list's file name, got " + std::to_string(arguments.size()),
+        progress);
   }
   const std::u16string& listName = arguments.front();
   if (!isAcceptedListName(listName)) {

@@ -10,13 +10,11 @@
 
 namespace quibex::downloader {
 
-using namespace std::chrono_literals;
-
 // How long the list name stays held to say that the site is out of reach. quibex tests for the
 // list every 5 seconds and must meet the held name at least once; 12 seconds covers two whole
 // ticks, so a tick that comes late on a busy machine, or that falls just before the name
 // appears, still finds it held. Longer would only delay the end of the downloader.
-constexpr std::chrono::milliseconds kUnreachableHold = 12s;
+constexpr std::chrono::milliseconds kUnreachableHold = std::chrono::seconds(12);
 
 // Returns the exit status (0 saved; otherwise the failure's number, download_failure.h). A
 // refused command line writes nothing. Otherwise a list left by an earlier run is removed, the

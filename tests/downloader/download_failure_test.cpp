@@ -1,5 +1,5 @@
-// The failure table: numbers distinct and stable, and the README's table of NAPLOX.exe's exit
-// statuses the same as the code's.
+// The failure table: numbers and names distinct, and the tables of NAPLOX.exe's exit statuses in
+// the README and the publishers' guide the same as the code's.
 #include "downloader/download_failure.h"
 
 #include <fstream>
@@ -47,6 +47,27 @@ TEST(DownloadFailure, TheReadmesTableIsTheCodesTable) {
   std::vector<std::string> inCode;
   for (const DownloadFailureRow& row : downloadFailureTable()) {
     inCode.push_back(std::to_string(exitStatus(row.kind)) + " " + row.name + " " + row.meaning);
+  }
+  EXPECT_EQ(documented, inCode);
+}
+
+// The guide's rows, in its section on the shipped downloader: "| 5 | the TLS handshake ... |".
+TEST(DownloadFailure, ThePublishersGuidesTableIsTheCodesTable) {
+  std::ifstream guide(QUIBEX_PUBLISHERS_GUIDE);
+  ASSERT_TRUE(guide) << QUIBEX_PUBLISHERS_GUIDE;
+  const std::regex rowPattern(R"(^\| (\d+) \| (.*) \|$)");
+  std::vector<std::string> documented;
+  bool inSection = false;
+  for (std::string line; std::getline(guide, line);) {
+    if (line.starts_with("### ")) inSection = line == "### The one in this package";
+    std::smatch match;
+    if (inSection && std::regex_match(line, match, rowPattern) && match[1] != "0") {
+      documented.push_back(match[1].str() + " " + match[2].str());
+    }
+  }
+  std::vector<std::string> inCode;
+  for (const DownloadFailureRow& row : downloadFailureTable()) {
+    inCode.push_back(std::to_string(exitStatus(row.kind)) + " " + row.meaning);
   }
   EXPECT_EQ(documented, inCode);
 }

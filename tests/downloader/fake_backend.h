@@ -13,8 +13,8 @@ namespace quibex::downloader::fake {
 
 struct Script {
   std::optional<std::uint64_t> announcedLength;
-  std::vector<std::string> chunks;              // delivered to the sink in order
-  std::optional<FetchFailure> fetchFailure;     // raised after the chunks
+  std::vector<std::string> chunks;           // delivered to the sink in order
+  std::optional<FetchFailure> fetchFailure;  // raised after the chunks
   bool fetchRunsOutOfMemory = false;
   std::optional<FetchFailure> createFailure;
   std::optional<FetchFailure> commitFailure;

@@ -9,6 +9,8 @@
 namespace quibex::downloader {
 namespace {
 
+using namespace std::chrono_literals;
+
 using Calls = std::vector<std::string>;
 
 class RecordedProgress : public DownloadProgress {
@@ -41,13 +43,12 @@ class RunDownloaderTest : public testing::Test {
 const std::string kHold = "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms";
 
 TEST_F(RunDownloaderTest, AWholeBodyIsWrittenAndCommittedAfterTheLeftoverIsRemoved) {
-  fake::script().announcedLength = 7;
+  fake::script().announcedLength = 8;
   fake::script().chunks = {"a,1", "\r\nb,2"};
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(fake::calls(),
             (Calls{"remove kez.csv", "create kez.csv", "write a,1", "write \r\nb,2", "commit"}));
-  EXPECT_EQ(progress.events,
-            (Calls{"started", "length 7", "received 3", "received 8"}));
+  EXPECT_EQ(progress.events, (Calls{"started", "length 8", "received 3", "received 8"}));
 }
 
 TEST_F(RunDownloaderTest, AFailedFetchDiscardsTheTemporaryListBeforeTheNameIsHeld) {
@@ -92,8 +93,8 @@ TEST_F(RunDownloaderTest, FailuresOfTheFileOperationsAreSavingFailuresAndStillHo
   fake::script().chunks = {"a,1"};
   fake::script().commitFailure = FetchFailure(DownloadFailure::Saving, 5, "i/o");
   EXPECT_EQ(run(), 10);
-  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", "write a,1", "commit",
-                                  "discard", kHold}));
+  EXPECT_EQ(fake::calls(),
+            (Calls{"remove kez.csv", "create kez.csv", "write a,1", "commit", "discard", kHold}));
 }
 
 TEST_F(RunDownloaderTest, AFailedHoldIsReportedTooAndTheFetchsStatusKept) {

@@ -155,7 +155,8 @@ void fetchList(const FetchSettings& settings, BodySink& sink) {
     long redirects = 0;
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
     const DownloadFailure kind = failureKind(code, redirects > 0);
-    const long systemCode = kind == DownloadFailure::HttpStatus ? responseCode(handle) : static_cast<long>(code);
+    const long systemCode =
+        kind == DownloadFailure::HttpStatus ? responseCode(handle) : static_cast<long>(code);
     throw FetchFailure(kind, systemCode, message[0] ? message : curl_easy_strerror(code));
   }
   // An answer without a body never reached receive().

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
       }
       arguments.push_back(std::move(argument));
     }
-    return quibex::downloader::runDownloader(
-        arguments, quibex::downloader::builtInFetchSettings(), progress);
+    return quibex::downloader::runDownloader(arguments, quibex::downloader::builtInFetchSettings(),
+                                             progress);
   } catch (const std::exception& unexpected) {
     const FetchFailure failure(quibex::downloader::DownloadFailure::Internal, 0, unexpected.what());
     progress.failed(failure);

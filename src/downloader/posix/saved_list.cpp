@@ -128,7 +128,8 @@ void holdListAsUnreachable(const std::u16string& listName, std::chrono::millisec
   FreshFile file = createFresh(listName);
   Descriptor held(file.descriptor);
   const std::string name = fileName(listName);
-  if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0 || ::rename(file.name.c_str(), name.c_str()) != 0) {
+  if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0 ||
+      ::rename(file.name.c_str(), name.c_str()) != 0) {
     const int error = errno;
     ::unlink(file.name.c_str());
     raiseSaving("holding " + name, error);

@@ -1,0 +1,141 @@
+// The POSIX backend's file operations against the real file system, and the held name against
+// quibex's own POSIX layer: what quibex sees while the list is written, saved and held.
+#include "downloader/saved_list.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "downloader/download_failure.h"
+#include "platform/posix/posix_platform.h"
+
+namespace quibex::downloader {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PosixSavedListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = fs::temp_directory_path() / ("quibex-saved-list-" + std::to_string(getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    previous_ = fs::current_path();
+    fs::current_path(scratch_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(scratch_);
+  }
+
+  static std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The failure number quibex's own POSIX layer raises on opening the list; 0 when it opens.
+  static int quibexOpenFailure() {
+    std::string name = "quibex";
+    char* argv[] = {name.data(), nullptr};
+    PosixPlatform platform(1, argv);
+    try {
+      platform.openForReading(u"kez.csv");
+    } catch (const PlatformFailure& failure) {
+      return failure.number();
+    }
+    return 0;
+  }
+
+  fs::path scratch_;
+  fs::path previous_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PosixSavedListTest, AListIsWrittenUnderAHiddenNameAndRenamedWhenWhole) {
+  std::ofstream("kez.csv") << "old,1\r\n";
+  auto list = createTemporaryList(u"kez.csv");
+  list->write(std::string_view("new,"));
+  const Names during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during[0].starts_with(".kez.csv.") && during[0].ends_with(".part")) << during[0];
+  EXPECT_EQ(contents("kez.csv"), "old,1\r\n");
+  list->write(std::string_view("2\r\n"));
+  list->commit();
+  list.reset();
+  EXPECT_EQ(entries(), Names{"kez.csv"});
+  EXPECT_EQ(contents("kez.csv"), "new,2\r\n");
+  EXPECT_EQ(quibexOpenFailure(), 0);
+}
+
+TEST_F(PosixSavedListTest, AListNotCommittedLeavesNothing) {
+  {
+    auto list = createTemporaryList(u"kez.csv");
+    list->write(std::string_view("half"));
+  }
+  EXPECT_EQ(entries(), Names{});
+}
+
+TEST_F(PosixSavedListTest, TheHeldNameRefusesQuibexThenIsGone) {
+  auto hold = std::async(std::launch::async, [] { holdListAsUnreachable(u"kez.csv", 1500ms); });
+  // The name appears already locked: every look that finds it finds it held.
+  bool sawIt = false;
+  while (hold.wait_for(0s) != std::future_status::ready) {
+    if (fs::exists("kez.csv")) {
+      const int failure = quibexOpenFailure();
+      if (failure != 53) {  // 53: gone between the test and the open, at the end of the hold
+        EXPECT_EQ(failure, 70);
+        sawIt = true;
+      }
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  hold.get();
+  EXPECT_TRUE(sawIt);
+  EXPECT_EQ(entries(), Names{});
+}
+
+TEST_F(PosixSavedListTest, TheHoldRemovesOnlyItsOwnFile) {
+  auto hold = std::async(std::launch::async, [] { holdListAsUnreachable(u"kez.csv", 1000ms); });
+  while (!fs::exists("kez.csv")) std::this_thread::sleep_for(5ms);
+  std::ofstream("other.csv") << "a,1\r\n";
+  fs::rename("other.csv", "kez.csv");  // another run's list, saved meanwhile
+  hold.get();
+  EXPECT_EQ(entries(), Names{"kez.csv"});
+  EXPECT_EQ(contents("kez.csv"), "a,1\r\n");
+}
+
+TEST_F(PosixSavedListTest, ALeftoverListIsRemovedAndNoneIsNoFailure) {
+  removeLeftoverList(u"kez.csv");
+  std::ofstream("kez.csv") << "old,1\r\n";
+  removeLeftoverList(u"kez.csv");
+  EXPECT_EQ(entries(), Names{});
+
+  fs::create_directory("kez.csv");
+  try {
+    removeLeftoverList(u"kez.csv");
+    ADD_FAILURE() << "a folder in the list's place was not refused";
+  } catch (const FetchFailure& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Saving);
+    EXPECT_EQ(failure.systemCode(), EISDIR);
+  }
+}
+
+}  // namespace
+}  // namespace quibex::downloader
