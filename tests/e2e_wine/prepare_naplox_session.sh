@@ -43,7 +43,9 @@ remove_network
 touch "$network"
 unshare --net="$network" true
 nsenter --net="$network" ip link set lo up
-nsenter --net="$network" "$session_script" start "$session" "$wine" "$@"
+# The session's display is made in this machine's network, this script's own (wine_session.sh).
+QUIBEX_XVFB_NETWORK=/proc/$$/ns/net nsenter --net="$network" "$session_script" start "$session" \
+  "$wine" "$@"
 
 little_endian() {  # a 32-bit number as four hex bytes, lowest first
   printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24))

@@ -74,8 +74,14 @@ start() {
   fi
   echo "$wine" >"$session/loader"
 
-  # Xvfb picks a free display itself and writes its number on descriptor 3.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # Xvfb picks a free display itself and writes its number on descriptor 3. It takes the first
+  # number whose sockets it can make, and a private network does not see the abstract sockets of
+  # the machine's other displays: there it would take a number that another session holds. A
+  # session started in a private network names the machine's network in QUIBEX_XVFB_NETWORK, and
+  # its Xvfb runs there, where every display is seen; the programs reach it by its socket file.
+  local xvfb_network=()
+  if [[ -n ${QUIBEX_XVFB_NETWORK:-} ]]; then xvfb_network=(nsenter "--net=$QUIBEX_XVFB_NETWORK"); fi
+  setsid "${xvfb_network[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$session/display.part" </dev/null >"$session/xvfb.log" 2>&1 &
   echo $! >"$session/xvfb.pid"
   for ((waited = 0; waited < 600; ++waited)); do
