@@ -44,9 +44,7 @@ done
 ((${#figures[@]})) || figures=(reading memory waiting start-up size download)
 build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 
-packages=(cmake g++ libbenchmark-dev time jq binutils-mingw-w64-i686)
-packages+=(curl libcurl4-openssl-dev libcpp-httplib-dev libssl-dev pkg-config openssl ca-certificates iproute2)
-"$root/scripts/install_missing.sh" "${packages[@]}"
+"$root/scripts/install_missing.sh" linux-build private-https benchmarks bench-script
 
 if ((build_first)); then
   (cd "$root" && cmake --preset linux -B "$build" >/dev/null)

@@ -49,8 +49,17 @@ case "$mode" in
   *) echo "usage: $0 [new|locked|broken]" >&2; exit 2 ;;
 esac
 
-scripts/install_missing.sh cmake g++ libgtest-dev libcurl4-openssl-dev libcpp-httplib-dev \
-  libssl-dev pkg-config openssl ca-certificates iproute2
+# What the demo needs of the machine, told before anything is installed or built.
+if ((EUID != 0)); then
+  echo "$0: run as root: the demo installs its packages and runs in a network and mount namespace of its own" >&2
+  exit 1
+fi
+if ! unshare --net --mount true 2>/dev/null; then
+  echo "$0: this kernel refuses new network and mount namespaces (unshare --net --mount), which the demo runs in" >&2
+  exit 1
+fi
+
+scripts/install_missing.sh linux-build private-https
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)" --target quibex naplox_test https_test_server >/dev/null
 

@@ -18,11 +18,10 @@
 # folder cannot reach through a mount into this machine's /dev.
 set -euo pipefail
 self=$(realpath "$0")
+scripts=$(realpath "$(dirname "$0")/../../scripts")
 
 # Raised whenever the recipe below changes, so that a runner made by an older one is made anew.
 readonly recipe=1
-readonly mirror=http://deb.debian.org/debian
-readonly security_mirror=http://deb.debian.org/debian-security
 # wine32 and libwine are the 32-bit Wine; qemu-user comes from backports, since bookworm's 7.2
 # spends about a minute reserving address space for every process it starts.
 readonly packages=(wine wine64 wine32:i386 libwine:i386 fonts-ipafont-gothic locales)
@@ -77,6 +76,8 @@ in_system() {
   (cd / && unshare --mount --propagation private "$self" inside "$system" -- /bin/sh -c "$1")
 }
 
+# The packages come from this machine's own mirrors; bookworm-backports is on the mirror of
+# bookworm itself.
 write_sources() {
   cat >"$system/etc/apt/sources.list" <<SOURCES
 deb $mirror bookworm main
@@ -115,6 +116,8 @@ make_runner() {
   rm -f "$runner/ready"
   : >"$log"
   local started=$SECONDS
+  mirror=$("$scripts/debian_mirror.sh" bookworm)
+  security_mirror=$("$scripts/debian_mirror.sh" bookworm-security)
   say "making the runner in $runner (a few minutes, about 2 GB; log in $log)"
   # The base system is kept when a later step failed, so that trying again starts behind it.
   if [[ ! -f "$runner/base" || $(cat "$runner/base") != "recipe $recipe" ]]; then
