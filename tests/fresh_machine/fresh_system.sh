@@ -8,7 +8,8 @@
 #       Copies the made system into <work folder>, puts a clean copy of <checkout> (its tracked
 #       files as they are in the work tree) in it, and runs there, as root of that system,
 #       scripts/demo.sh, scripts/demo.sh locked and scripts/demo.sh broken, each of which must
-#       show its box. The first one installs its packages and builds, as on a real new machine.
+#       show its box and leave in its scratch folder what quibex leaves. The first one installs
+#       its packages and builds, as on a real new machine.
 #
 # The made system is never changed: every demo runs in a copy of its own, which it removes when
 # it ends. The packages the demos download are kept beside the system (<folder>/archives), so
@@ -19,7 +20,7 @@ self=$(realpath "$0")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 
 # Raised whenever the recipe below changes, so that a system made by an older one is made anew.
-readonly recipe=1
+readonly recipe=2
 
 say() { echo "fresh system: $*"; }
 
@@ -27,6 +28,9 @@ say() { echo "fresh system: $*"; }
 inside() {
   local root=$1 archives=$2
   shift 2
+  # On a real machine / is a mount point, which unshare needs to make a namespace's mounts
+  # private.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount --rbind /sys "$root/sys"
@@ -64,6 +68,10 @@ deb $mirror bookworm main
 deb $mirror bookworm-updates main
 deb $security bookworm-security main
 SOURCES
+  # The Debian installer writes /etc/hosts and /etc/hostname, which debootstrap leaves out.
+  printf '127.0.0.1\tlocalhost\n127.0.1.1\tfresh-debian\n::1\tlocalhost ip6-localhost ip6-loopback\n' \
+    >"$folder/system/etc/hosts"
+  echo fresh-debian >"$folder/system/etc/hostname"
   rm -rf "$folder/system/var/lib/apt/lists/"* "$folder/system/var/cache/apt/archives/"*.deb
   # No service of the packages the demo installs starts in the copy.
   printf '#!/bin/sh\nexit 101\n' >"$folder/system/usr/sbin/policy-rc.d"
@@ -73,24 +81,26 @@ SOURCES
   say "made in $((SECONDS - started)) s ($(du -sh "$folder/system" | cut -f1))"
 }
 
-# Runs one demo in the copy; its output goes to the log, and must hold the expected text.
+# Runs one demo in the copy; its output goes to the log, and must hold the expected box text and
+# what the demo tells was left in its scratch folder.
 try_demo() {
-  local root=$1 archives=$2 log=$3 expected=$4
-  shift 4
+  local root=$1 archives=$2 log=$3 expected=$4 left=$5
+  shift 5
   say "scripts/demo.sh $* (output in $log)"
   local status=0
   (cd / && unshare --mount --propagation private "$self" inside "$root" "$archives" \
     scripts/demo.sh "$@") </dev/null >"$log" 2>&1 || status=$?
   if ((status != 0)) || ! grep -qF -- "$expected" "$log" ||
-    ! grep -qF "(left in the folder: nothing)" "$log"; then
+    ! grep -qxF "(left in the folder: $left)" "$log"; then
     tail -n 40 "$log" >&2
-    echo "fresh system: scripts/demo.sh $* exited $status; expected \"$expected\" and nothing left" >&2
+    echo "fresh system: scripts/demo.sh $* exited $status; expected \"$expected\", and $left left" >&2
     return 1
   fi
 }
 
 demo() {
-  local folder=$1 checkout=$2 work=$3
+  local folder=$1 checkout=$2
+  work=$3
   if [[ ! -f "$folder/ready" ]]; then
     echo "fresh system: $folder is not made (fresh_system.sh make $folder)" >&2
     exit 1
@@ -106,11 +116,13 @@ demo() {
     (cd "$checkout" && tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) |
     tar -xf - -C "$work/root/root/quibex"
   local demos=0
-  try_demo "$work/root" "$folder/archives" "$work/new.log" "新しいﾊﾞｰｼﾞｮﾝ(2.0)があります。" || demos=1
+  # The list that quibex could not read stays, as quibex leaves it; the others leave nothing.
+  try_demo "$work/root" "$folder/archives" "$work/new.log" "新しいﾊﾞｰｼﾞｮﾝ(2.0)があります。" \
+    nothing || demos=1
   try_demo "$work/root" "$folder/archives" "$work/locked.log" \
-    "ﾀﾞｳﾝﾛｰﾄﾞｻｲﾄへのｱｸｾｽができません。" locked || demos=1
+    "ﾀﾞｳﾝﾛｰﾄﾞｻｲﾄへのｱｸｾｽができません。" nothing locked || demos=1
   try_demo "$work/root" "$folder/archives" "$work/broken.log" "ｴﾗｰが発生しました。(ｺｰﾄﾞ 62)" \
-    broken || demos=1
+    kez.csv broken || demos=1
   return "$demos"
 }
 
