@@ -206,7 +206,7 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
     throw FetchFailure(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
                        "the deadline passed before the whole list arrived");
   }
-  Transfer transfer{handle, reader};
+  Transfer transfer{handle, reader, std::nullopt, false, false, false, nullptr};
   message_[0] = '\0';
   setOption(handle, CURLOPT_URL, url.c_str());
   // http only where the build allowed it for the first address; redirects go to https alone.
