@@ -122,9 +122,8 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
         target.path = from.path;
         target.query = relative.query ? relative.query : from.query;
       } else {
-        target.path = removeDotSegments(relative.path.starts_with('/')
-                                            ? relative.path
-                                            : merge(from, relative.path));
+        target.path = removeDotSegments(
+            relative.path.starts_with('/') ? relative.path : merge(from, relative.path));
         target.query = relative.query;
       }
     }

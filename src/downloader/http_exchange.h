@@ -13,7 +13,7 @@ namespace quibex::downloader {
 // The head of the server's answer: never a proxy's, nor an informational (1xx) one.
 struct AnswerHead {
   long status = 0;
-  std::optional<std::string> location;        // the Location header as sent, in UTF-8
+  std::optional<std::string> location;         // the Location header as sent, in UTF-8
   std::optional<std::uint64_t> contentLength;  // the length announced; the largest when too large
 };
 

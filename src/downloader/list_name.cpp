@@ -31,7 +31,7 @@ bool isDeviceName(std::u16string_view name) {
   std::u16string_view base = name.substr(0, name.find(u'.'));
   while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
   static constexpr std::array<std::u16string_view, 6> kFixed = {u"CON", u"PRN",    u"AUX",
-                                                                 u"NUL", u"CONIN$", u"CONOUT$"};
+                                                                u"NUL", u"CONIN$", u"CONOUT$"};
   for (std::u16string_view device : kFixed) {
     if (equalsIgnoringCase(base, device)) return true;
   }
@@ -44,8 +44,8 @@ bool isDeviceName(std::u16string_view name) {
 
 // Characters that no Windows file name may hold, beside the control characters.
 bool isForbiddenCharacter(char16_t c) {
-  return c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'<' ||
-         c == u'>' || c == u'"' || c == u'|';
+  return c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'<' || c == u'>' ||
+         c == u'"' || c == u'|';
 }
 
 }  // namespace

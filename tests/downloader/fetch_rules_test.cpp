@@ -2,9 +2,9 @@
 // when a body is whole.
 #include "downloader/fetch_rules.h"
 
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
@@ -133,8 +133,7 @@ std::vector<RuleCase> ruleCases() {
        {kUrl, kUrl + "?v=2"},
        std::nullopt},
       {"PathRelativeRedirect",
-       {{kUrl, redirectTo("../moved.csv", 301)},
-        {"https://quibex.test:8443/moved.csv", whole()}},
+       {{kUrl, redirectTo("../moved.csv", 301)}, {"https://quibex.test:8443/moved.csv", whole()}},
        {kUrl, "https://quibex.test:8443/moved.csv"},
        std::nullopt},
       {"NetworkPathRedirect",
@@ -142,9 +141,7 @@ std::vector<RuleCase> ruleCases() {
        {kUrl, "https://mirror.test/kez.csv"},
        std::nullopt},
       {"EachRedirectStatus",
-       {{kUrl, redirectTo("a", 303)},
-        {kAt + "a", redirectTo("b", 308)},
-        {kAt + "b", whole()}},
+       {{kUrl, redirectTo("a", 303)}, {kAt + "a", redirectTo("b", 308)}, {kAt + "b", whole()}},
        {kUrl, kAt + "a", kAt + "b"},
        std::nullopt},
       {"BytesOutsideAsciiSentEncoded",
@@ -174,13 +171,18 @@ std::vector<RuleCase> ruleCases() {
        {kUrl},
        DownloadFailure::Redirect,
        "without an address"},
-      {"NotFound", {{kUrl, withStatus(404)}}, {kUrl},
-       DownloadFailure::HttpStatus, "status 404"},
-      {"ProxyAuthenticationFromTheServer", {{kUrl, withStatus(407)}}, {kUrl},
-       DownloadFailure::HttpStatus, "status 407"},
+      {"NotFound", {{kUrl, withStatus(404)}}, {kUrl}, DownloadFailure::HttpStatus, "status 404"},
+      {"ProxyAuthenticationFromTheServer",
+       {{kUrl, withStatus(407)}},
+       {kUrl},
+       DownloadFailure::HttpStatus,
+       "status 407"},
       {"NoContent", {{kUrl, withStatus(204)}}, {kUrl}, DownloadFailure::HttpStatus, "status 204"},
-      {"NotModified", {{kUrl, redirectTo("/elsewhere", 304)}}, {kUrl},
-       DownloadFailure::HttpStatus, "status 304"},
+      {"NotModified",
+       {{kUrl, redirectTo("/elsewhere", 304)}},
+       {kUrl},
+       DownloadFailure::HttpStatus,
+       "status 304"},
       {"BackendFailurePassesThrough",
        {{kUrl, answer(200, std::nullopt, kList.size(), {"demo"}, BodyEnd::Unmarked,
                       FetchFailure(DownloadFailure::Deadline, 28, "too slow"))}},

@@ -1,7 +1,7 @@
-// Preloaded into the downloader by its tests: every name lookup hangs for QUIBEX_LOOKUP_HANG_SECONDS
-// (60 when unset) before it fails, as a resolver that never answers and a system that never gives
-// up on it would. A test cannot bring that about from outside: the private network's resolver
-// fails at once.
+// Preloaded into the downloader by its tests: every name lookup hangs for
+// QUIBEX_LOOKUP_HANG_SECONDS (60 when unset) before it fails, as a resolver that never answers and
+// a system that never gives up on it would. A test cannot bring that about from outside: the
+// private network's resolver fails at once.
 #include <netdb.h>
 #include <unistd.h>
 

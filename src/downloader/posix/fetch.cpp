@@ -61,8 +61,8 @@ DownloadFailure failureKind(CURLcode code) {
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
   if (text.size() != lowerCase.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                     : text[i];
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
     if (c != lowerCase[i]) return false;
   }
   return true;
@@ -94,9 +94,10 @@ long responseCode(CURL* handle) {
   return code;
 }
 
-// The head goes to the reader at the empty line that ends it. A proxy's answer to CONNECT is
-// never passed here (CURLOPT_SUPPRESS_CONNECT_HEADERS), and an informational answer (1xx) is
-// passed over for the one that follows it.
+// The head goes to the reader at the empty line that ends it, once: the trailers of a chunked
+// body end with an empty line too. A proxy's answer to CONNECT is never passed here
+// (CURLOPT_SUPPRESS_CONNECT_HEADERS), and an informational answer (1xx) is passed over for the
+// one that follows it.
 std::size_t receiveHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
   auto& transfer = *static_cast<Transfer*>(context);
   const std::size_t length = size * count;
@@ -113,7 +114,8 @@ std::size_t receiveHeader(char* bytes, std::size_t size, std::size_t count, void
       if (equalsIgnoringCase(name, "transfer-encoding")) {
         transfer.chunked = equalsIgnoringCase(trimmed(value), "chunked");
       }
-    } else if (trimmed(line).empty() && responseCode(transfer.handle) >= 200) {
+    } else if (trimmed(line).empty() && !transfer.headDelivered &&
+               responseCode(transfer.handle) >= 200) {
       AnswerHead head;
       head.status = responseCode(transfer.handle);
       head.location = transfer.location;
@@ -201,7 +203,8 @@ CurlSession::CurlSession(const FetchSettings& settings)
 
 BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   CURL* handle = handle_.get();
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
   if (left.count() <= 0) {
     throw FetchFailure(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
                        "the deadline passed before the whole list arrived");
@@ -227,8 +230,7 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   // ends before its end is marked.
   long version = 0;
   curl_easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
-  return transfer.chunked || version >= CURL_HTTP_VERSION_2_0 ? BodyEnd::Marked
-                                                               : BodyEnd::Unmarked;
+  return transfer.chunked || version >= CURL_HTTP_VERSION_2_0 ? BodyEnd::Marked : BodyEnd::Unmarked;
 }
 
 }  // namespace

@@ -131,9 +131,9 @@ bool answeredOverTls(const WinHttpApi& api, HINTERNET request) {
       0) {
     return false;
   }
-  for (LPWSTR text : {certificate.lpszSubjectInfo, certificate.lpszIssuerInfo,
-                      certificate.lpszProtocolName, certificate.lpszSignatureAlgName,
-                      certificate.lpszEncryptionAlgName}) {
+  for (LPWSTR text :
+       {certificate.lpszSubjectInfo, certificate.lpszIssuerInfo, certificate.lpszProtocolName,
+        certificate.lpszSignatureAlgName, certificate.lpszEncryptionAlgName}) {
     if (text != nullptr) LocalFree(text);
   }
   return true;
@@ -210,17 +210,15 @@ class WinHttpSession : public HttpSession {
 
 BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
   // The built-in address was checked when the program was built; a redirect's only as a text.
-  const Target target = crack(api_, wideFromUtf8(url),
-                              url == firstUrl_ ? DownloadFailure::Internal
-                                               : DownloadFailure::Redirect);
+  const Target target =
+      crack(api_, wideFromUtf8(url),
+            url == firstUrl_ ? DownloadFailure::Internal : DownloadFailure::Redirect);
   const WatchedHandle connection(
-      watchdog_, api_.connect(proxy_.session(), target.host.c_str(), target.port, 0),
-      "connecting");
+      watchdog_, api_.connect(proxy_.session(), target.host.c_str(), target.port, 0), "connecting");
   const WatchedHandle request(
       watchdog_,
-      api_.openRequest(connection.get(), L"GET", target.path.c_str(), nullptr,
-                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                       target.secure ? WINHTTP_FLAG_SECURE : 0),
+      api_.openRequest(connection.get(), L"GET", target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                       WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0),
       "opening the request");
   DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
   watchdog_.check(api_.setOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,

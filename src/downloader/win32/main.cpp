@@ -91,9 +91,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   quibex::downloader::ProgressWindow::Progress shown = window.progress();
   WatchedProgress progress(shown);
   Run run{std::move(arguments), progress};
-  const HANDLE thread = progress.usable()
-                            ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr)
-                            : nullptr;
+  const HANDLE thread =
+      progress.usable() ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr) : nullptr;
   if (thread == nullptr) return download(run);
   // Once the fetch has begun, it ends by its deadline: the watchdog closes its handles then. A
   // step of the system's that ignores the closed handles would hold the run without end, so
@@ -102,8 +101,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   const std::array startedOrEnded = {thread, progress.startedEvent()};
   if (window.pumpUntil(startedOrEnded, std::nullopt) == 1) {
     const std::array overOrEnded = {thread, progress.overEvent()};
-    const auto bound = quibex::downloader::builtInFetchSettings().deadline +
-                       quibex::downloader::kFetchEndMargin;
+    const auto bound =
+        quibex::downloader::builtInFetchSettings().deadline + quibex::downloader::kFetchEndMargin;
     if (!window.pumpUntil(overOrEnded, bound)) {
       const FetchFailure failure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
                                  "the fetch did not end at its deadline");

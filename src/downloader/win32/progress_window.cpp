@@ -144,17 +144,17 @@ void ProgressWindow::layOut() {
 
 std::optional<std::size_t> ProgressWindow::pumpUntil(
     std::span<const HANDLE> handles, std::optional<std::chrono::milliseconds> timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+  const auto end =
+      std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
   const auto count = static_cast<DWORD>(handles.size());
   for (;;) {
     DWORD wait = INFINITE;
     if (timeout) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
     }
-    const DWORD woken =
-        MsgWaitForMultipleObjects(count, handles.data(), FALSE, wait, QS_ALLINPUT);
+    const DWORD woken = MsgWaitForMultipleObjects(count, handles.data(), FALSE, wait, QS_ALLINPUT);
     if (woken < WAIT_OBJECT_0 + count) return woken - WAIT_OBJECT_0;
     if (woken != WAIT_OBJECT_0 + count) return std::nullopt;
     MSG message;

@@ -12,8 +12,7 @@ namespace {
 // Microsoft documents for them.
 bool loaderKnowsSearchFlags() {
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  return kernel != nullptr &&
-         systemFunction<void()>(kernel, "SetDefaultDllDirectories") != nullptr;
+  return kernel != nullptr && systemFunction<void()>(kernel, "SetDefaultDllDirectories") != nullptr;
 }
 
 }  // namespace
