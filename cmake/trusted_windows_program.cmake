@@ -19,7 +19,8 @@ set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 # Makes the program <target>: a Unicode program (wWinMain for a GUI program, wmain for a console
 # one), the runtimes linked in, no symbols in the release build, the link options of a program
 # that Windows trusts, and the version resource with the publisher's names. MANIFEST gives it the
-# manifest of a program with windows (windows_program.manifest.in). A GUI program has no console
+# project's manifest (windows_program.manifest.in): no elevation, the Windows versions it is
+# written for, and for a program with windows their look. A GUI program has no console
 # and gets no message on an uncaught exception.
 function(quibex_trusted_windows_program target)
   cmake_parse_arguments(PARSE_ARGV 1 program "GUI;MANIFEST" "OUTPUT_NAME;DESCRIPTION;ICON"

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "downloader/shown_text.h"
+
 namespace quibex::downloader {
 
 namespace {
@@ -47,7 +49,7 @@ const char* kindMeaning(DownloadFailure kind) { return row(kind).meaning; }
 FetchFailure::FetchFailure(DownloadFailure kind, long systemCode, std::string detail)
     : kind_(kind),
       systemCode_(systemCode),
-      detail_(std::move(detail)),
+      detail_(visibleServerText(detail)),
       description_(std::string(kindName(kind)) + " (system code " + std::to_string(systemCode) +
                    "): " + detail_) {}
 

@@ -6,9 +6,12 @@
 
 namespace quibex::downloader {
 
-// A bare file name in the current folder: not empty, no folder part ('/' or '\'), no drive (':'),
-// not "." or "..", no wildcard ('*' or '?'), no control character, and not a Windows device name
-// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or without an extension).
+// A bare file name in the current folder that names the same file on every system: not empty, no
+// folder part ('/' or '\'), no drive (':'), not "." or "..", no wildcard ('*' or '?'), none of
+// '<', '>', '"' and '|', no control character (text_util/visible_controls.h), no dot or blank at
+// the end, and not a Windows device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 and
+// LPT1-LPT9 with the superscript digits one to three too, in any case, with or without an
+// extension).
 bool isAcceptedListName(std::u16string_view name);
 
 // The temporary name for a list being written: ".<list name>.<unique>.part". quibex only ever

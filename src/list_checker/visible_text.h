@@ -3,14 +3,12 @@
 
 #include <string>
 
+#include "text_util/visible_controls.h"
+
 namespace quibex {
 
-// The text with each control character written as a name in angle brackets: <CR>, <LF>, <TAB>,
-// <NUL>, others as <U+001B> (the line and paragraph separators too, as <U+2028> and <U+2029>).
-std::u16string visibleText(const std::u16string& text);
-
-// The same, in square brackets, so that blanks at either end show; texts longer than 60
-// characters are cut, with an ellipsis.
+// The text as visibleText shows it (text_util/visible_controls.h), in square brackets, so that
+// blanks at either end show; texts longer than 60 characters are cut, with an ellipsis.
 std::u16string bracketed(const std::u16string& text);
 
 }  // namespace quibex

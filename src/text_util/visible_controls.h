@@ -15,4 +15,9 @@ bool isControlCharacter(char16_t unit);
 // own in what is shown after it.
 std::u16string withVisibleControls(std::u16string_view text);
 
+// The text with each control character written as a name in angle brackets: <CR>, <LF>, <TAB>,
+// <NUL>, others as <U+001B> (the line and paragraph separators too, as <U+2028> and <U+2029>).
+// The list checker shows items so, and the downloader the texts that a server chose.
+std::u16string visibleText(std::u16string_view text);
+
 }  // namespace quibex

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "downloader/download_failure.h"
+#include "downloader/fetch.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/run_downloader.h"
 #include "e2e_harness.h"
 #include "network_case.h"
 
@@ -68,6 +70,18 @@ TEST(DownloaderPair, ARedirectToHttpsIsFollowed) {
                                       "GET /moved.csv " + kSettings.userAgent}));
 }
 
+// A query-only target keeps the path it was sent from (RFC 3986), and the server serves the list
+// there only: the folder with the query would get the list too, so the requests tell.
+TEST(DownloaderPair, ARedirectToAQueryIsFollowedToTheSamePath) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"redirect", "?v=2"});
+  const PairOutcome outcome = runPair(scratch);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0);
+  EXPECT_EQ(server.requests(), (Names{"GET /kez.csv " + kSettings.userAgent,
+                                      "GET /kez.csv?v=2 " + kSettings.userAgent}));
+}
+
 TEST(DownloaderPair, TheListComesThroughTheProxyNamedInTheEnvironment) {
   Scratch scratch;
   TestServer server(scratch.root() / "server", {"serve"});
@@ -112,7 +126,16 @@ TEST_P(DownloaderFailure, ShowsTheCannotReachBoxAndLeavesNothing) {
       << outcome.downloaderError;
   EXPECT_EQ(std::count(outcome.downloaderError.begin(), outcome.downloaderError.end(), '\n'), 1)
       << outcome.downloaderError;
+  // Nothing that a server chose reaches the line raw, nor an address's query.
+  EXPECT_EQ(outcome.downloaderError.find('\x1b'), std::string::npos) << outcome.downloaderError;
+  EXPECT_EQ(outcome.downloaderError.find("secret"), std::string::npos) << outcome.downloaderError;
   EXPECT_EQ(outcome.leftInFolder, Names{});
+  // The user's logon, or anything else that proves who asks, goes to no server.
+  if (server) {
+    for (const std::string& request : server->requests()) {
+      EXPECT_FALSE(request.ends_with(" credentials")) << request;
+    }
+  }
 }
 
 const std::string kOverLimit = std::to_string(kSettings.maxBytes + 1);
@@ -134,12 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "no alternative certificate subject name", "other-host"},
         FailureCase{"ExpiredCertificate", {"serve"}, DownloadFailure::Tls,
                     "certificate has expired", "expired"},
-        FailureCase{"RedirectToHttp", {"redirect", "http://quibex.test:8443/moved.csv"},
-                    DownloadFailure::Redirect, "\"http\""},
+        FailureCase{"RedirectToHttp",
+                    {"redirect", "http://quibex.test:8443/moved.csv?token=secret"},
+                    DownloadFailure::Redirect, "not https: http://quibex.test:8443/moved.csv"},
+        FailureCase{"RedirectWithControlCharacters",
+                    {"redirect", "https://quibex.test:8443/\x1b[2Jgone\x1b]0;csv?token=secret"},
+                    DownloadFailure::Redirect,
+                    "https://quibex.test:8443/<U+001B>[2Jgone<U+001B>]0;csv"},
         FailureCase{"EndlessRedirects", {"redirect-loop"}, DownloadFailure::Redirect,
-                    "Maximum (5) redirects"},
+                    "more than 5 redirects"},
         FailureCase{"LargerThanLimitAnnounced", {"large", kOverLimit}, DownloadFailure::TooLarge,
-                    "system code 63"},
+                    "the list has " + kOverLimit + " bytes or more"},
         FailureCase{"LargerThanLimitUnannounced", {"large-chunked", kOverLimit},
                     DownloadFailure::TooLarge,
                     "the limit is " + std::to_string(kSettings.maxBytes)},
@@ -147,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DownloadFailure::Deadline, "system code 28", "good", kLongList},
         FailureCase{"ClosedInTheMiddleOfTheBody", {"close-mid-body"}, DownloadFailure::Connection,
                     "system code 18"},
+        FailureCase{"ChunkedAndCutBeforeItsLastChunk", {"chunked-cut"},
+                    DownloadFailure::Connection, "system code 18"},
+        FailureCase{"ChunkedAndStalledPastTheDeadline", {"chunked-stall", "60000"},
+                    DownloadFailure::Deadline, "system code 28"},
+        FailureCase{"ProxyAuthenticationAskedByTheServer", {"proxy-auth-status"},
+                    DownloadFailure::HttpStatus, "system code 407"},
         FailureCase{"ProxyDown", {"serve"}, DownloadFailure::Connection, "system code 7", "good",
                     kList, true, {{"https_proxy", "http://127.0.0.1:3129"}}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -188,6 +222,10 @@ TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {
       {".."},       {"../kez.csv"},         {"sub/kez.csv"}, {"sub\\kez.csv"},
       {"C:kez.csv"}, {"*.csv"},             {"kez.cs?"},     {"NUL"},
       {"con.csv"},  {"kez\x01.csv"},        {"\xff.csv"},  // not UTF-8 in a UTF-8 locale
+      // Names that Windows trims or takes for a device, refused here too so that a list name
+      // means the same file on both systems.
+      {"kez.csv."}, {"kez.csv "},  {"CONIN$"},  {"conout$.csv"}, {"COM\u00b9"}, {"lpt\u00b3.txt"},
+      {"a<b.csv"},  {"a>b.csv"},   {"a\"b.csv"}, {"a|b.csv"},
   };
   for (const std::vector<std::string>& arguments : refused) {
     std::vector<std::string> words = {QUIBEX_TEST_DOWNLOADER};
@@ -201,6 +239,26 @@ TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {
     EXPECT_EQ(entries(scratch.work()), Names{});
   }
   EXPECT_EQ(server.requests(), Names{});
+}
+
+// A name lookup that the system holds far past the deadline still ends the fetch at the
+// deadline, and the run as a whole within the deadline, the hold and the margin.
+TEST(DownloaderAlone, AHangingNameLookupEndsAtTheDeadline) {
+  Scratch scratch;
+  std::map<std::string, std::string> environment = downloaderEnvironment();
+  environment["LD_PRELOAD"] = QUIBEX_HANGING_LOOKUP_PRELOAD;
+  environment["QUIBEX_LOOKUP_HANG_SECONDS"] = "120";
+  Child downloader({QUIBEX_TEST_DOWNLOADER, "kez.csv"}, scratch.work(), environment,
+                   scratch.root() / "downloader-output");
+  // Generous for a busy machine, and still far below the hang of the lookup.
+  const auto bound = std::chrono::ceil<std::chrono::seconds>(
+      kSettings.deadline + downloader::kUnreachableHold + downloader::kFetchEndMargin + 20s);
+  ASSERT_LT(bound, 120s);
+  ASSERT_TRUE(downloader.waitForExit(bound)) << "still running after " << bound.count() << " s";
+  const std::string said = readFile(scratch.root() / "downloader-output").value_or("");
+  EXPECT_EQ(downloader.exitStatus(), downloader::exitStatus(DownloadFailure::Deadline)) << said;
+  EXPECT_TRUE(said.starts_with("NAPLOX.exe: deadline (system code 28)")) << said;
+  EXPECT_EQ(entries(scratch.work()), Names{});
 }
 
 }  // namespace

@@ -43,6 +43,25 @@ TEST(ListName, BareNamesAreAcceptedAndEverythingElseRefused) {
       {u"com1", false},
       {u"COM9.csv", false},
       {u"lpt5", false},
+      // Names that Windows trims, takes for a device, or never allows.
+      {u"kez.csv.", false},
+      {u"kez.csv ", false},
+      {u"kez.csv. .", false},
+      {u"kez", true},
+      {u"kez.c sv", true},
+      {u"CONIN$", false},
+      {u"conout$.csv", false},
+      {u"Conin$ .txt", false},
+      {u"CONIN", true},
+      {u"COM\u00B9", false},
+      {u"com\u00B2.csv", false},
+      {u"LPT\u00B3", false},
+      {u"LPT\u2074", true},  // only one to three have superscript ports
+      {u"a<b.csv", false},
+      {u"a>b.csv", false},
+      {u"a\"b.csv", false},
+      {u"a|b.csv", false},
+      {u"kez\u2028.csv", false},
   };
   for (const NameCase& entry : cases) {
     EXPECT_EQ(isAcceptedListName(entry.name), entry.accepted)

@@ -162,9 +162,13 @@ foreach(row IN LISTS rows)
   endif()
 endforeach()
 
-# The manifest is stored as UTF-8, the version strings as UTF-16.
-file(STRINGS "${EXE}" manifest REGEX "asInvoker|Microsoft.Windows.Common-Controls|dpiAware")
-foreach(needed asInvoker Microsoft.Windows.Common-Controls dpiAware)
+# The manifest is stored as UTF-8, the version strings as UTF-16. It must name Windows 8.1 as
+# supported, without which Windows tells the program that it runs on Windows 8 (and the
+# downloader's fetch would pass over WinHTTP's automatic proxy).
+set(windows_8_1 "1f676c76-80e1-4239-95bb-83d0f6d0da78")
+file(STRINGS "${EXE}" manifest
+     REGEX "asInvoker|Microsoft.Windows.Common-Controls|dpiAware|${windows_8_1}")
+foreach(needed asInvoker Microsoft.Windows.Common-Controls dpiAware ${windows_8_1})
   if(MANIFEST AND NOT manifest MATCHES "${needed}")
     string(APPEND problems "the manifest lacks ${needed}\n")
   elseif(NOT MANIFEST AND manifest MATCHES "${needed}")

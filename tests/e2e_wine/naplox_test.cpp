@@ -112,6 +112,9 @@ const SavedCase kSavedCases[] = {
     {"redirected_to_https", {"redirect", "https://quibex.test:8443/moved.csv"},
      {"/kez.csv", "/moved.csv"}},
     {"slowly_within_the_deadline", {"trickle", "100"}, {"/kez.csv"}},
+    // A query-only target keeps the path (RFC 3986); the folder with the query would get the
+    // list too, so the requests tell.
+    {"redirected_to_a_query_on_the_same_path", {"redirect", "?v=2"}, {"/kez.csv", "/kez.csv?v=2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSaves, testing::ValuesIn(kSavedCases),
@@ -233,6 +236,12 @@ TEST_P(NaploxFails, HoldsTheListNameThenLeavesNothing) {
   EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv").value_or(""), "");
   EXPECT_EQ(exitStatus(probe), failure.status);
   EXPECT_EQ(left(), std::vector<std::string>{});
+  // The user's logon, or anything else that proves who asks, goes to no server.
+  if (served) {
+    for (const std::string& request : served->requests()) {
+      EXPECT_FALSE(request.ends_with(" credentials")) << request;
+    }
+  }
 }
 
 const std::string kOverLimit = std::to_string(kSettings.maxBytes + 1);
@@ -251,6 +260,10 @@ const FailureCase kFailureCases[] = {
     {"over_the_limit_in_chunks", {"large-chunked", kOverLimit}, 7},
     {"past_the_deadline", {"trickle", "1000"}, 8},
     {"closed_in_the_middle", {"close-mid-body"}, 4},
+    // WinHTTP reads a chunked body cut before its last chunk as if it were whole.
+    {"chunked_and_cut_before_the_last_chunk", {"chunked-cut"}, 4},
+    {"chunked_and_stalled_past_the_deadline", {"chunked-stall", "60000"}, 8},
+    {"proxy_authentication_asked_by_the_server", {"proxy-auth-status"}, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxFails, testing::ValuesIn(kFailureCases),
@@ -286,10 +299,42 @@ const RefusedCase kRefusedCases[] = {
     {"device", u"CON"},
     {"device_with_extension", u"nul.txt"},
     {"dot_dot", u".."},
+    // Names that Windows trims or takes for a device.
+    {"trailing_dot", u"kez.csv."},
+    {"trailing_blank", u"\"kez.csv \""},
+    {"console_input", u"CONIN$"},
+    {"console_output", u"conout$.csv"},
+    {"superscript_port", u"COM\u00B9"},
+    {"superscript_printer", u"lpt\u00B3.txt"},
+    {"less_than", u"a<b.csv"},
+    {"greater_than", u"a>b.csv"},
+    {"quotation_mark", u"a\\\"b.csv"},
+    {"bar", u"a|b.csv"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxRefuses, testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- What a server chose, on standard error ---
+
+// A redirect's address with control characters, and a query with a token: the failure line
+// names the characters and leaves the query out, and the address is not followed.
+TEST_F(NaploxTest, ARedirectsControlCharactersNeverReachStandardErrorRaw) {
+  const dt::TestServer served(
+      server(), {"redirect", "https://quibex.test:8443/\x1b[2Jgone\x1b]0;x\x07?token=secret"});
+  const ConsoleRun run = runConsoleProgram(testDownloader(), {"kez.csv"}, true);
+  const std::string& errors = run.errors;
+  EXPECT_EQ(run.exitStatus, 9) << errors;
+  EXPECT_TRUE(errors.starts_with("NAPLOX.exe: redirect (")) << errors;
+  EXPECT_NE(errors.find("https://quibex.test:8443/<U+001B>[2Jgone<U+001B>]0;x<U+0007>"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x07'), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("secret"), std::string::npos) << errors;
+  EXPECT_EQ(served.requests().size(), 1u);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
 
 // --- The proxy, where Windows has no automatic proxy ---
 

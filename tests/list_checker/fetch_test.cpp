@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"redirect", "http://quibex.test:8443/moved.csv"},
                     DownloadFailure::Redirect},
         FailureCase{"LargerThanTheLimit", {"large-chunked", kOverLimit}, DownloadFailure::TooLarge},
+        // The checker gets only what the downloader would save: nothing of a list cut off.
+        FailureCase{"CutBeforeTheLastChunk", {"chunked-cut"}, DownloadFailure::Connection},
         FailureCase{"AnHttpAddressIsRefused",
                     {"serve"},
                     DownloadFailure::CommandLine,

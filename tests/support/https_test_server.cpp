@@ -12,8 +12,14 @@
 //   close-mid-body         LIST's length announced, half of it sent, then the connection closed
 //   large N                N bytes with their length announced
 //   large-chunked N        N bytes in chunks, the length not announced
+//   chunked-cut            LIST in chunks, the connection closed after half of it, before the
+//                          last chunk
+//   chunked-stall MS       LIST in chunks, half of it, then nothing for MS milliseconds
+//   proxy-auth-status      status 407 with Proxy-Authenticate: Negotiate and NTLM, as a proxy
+//                          asks for the user's logon, but from the server itself
 // --ready: the file is made once the server listens. --log: a line "<method> <target>
-// <User-Agent>" per request. The request target may come in absolute form
+// <User-Agent>" per request, with " credentials" after it when the request carried an
+// Authorization or Proxy-Authorization header. The request target may come in absolute form
 // (https://host:port/kez.csv), as some clients send it inside a proxy's tunnel.
 #include <httplib.h>
 
@@ -121,6 +127,25 @@ void answerKezCsv(const Options& options, const std::string& list, httplib::Resp
     } else {
       response.set_chunked_content_provider("text/csv", provide);
     }
+  } else if (mode == "chunked-cut" || mode == "chunked-stall") {
+    const auto stall =
+        std::chrono::milliseconds(mode == "chunked-stall" ? std::stol(options.argument) : 0);
+    const bool cut = mode == "chunked-cut";
+    response.set_chunked_content_provider(
+        "text/csv", [list, stall, cut](std::size_t offset, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write(list.data(), list.size() / 2);
+          // Returning false closes the connection without the last chunk.
+          if (cut) return false;
+          std::this_thread::sleep_for(stall);
+          sink.write(list.data() + offset, list.size() - offset);
+          sink.done();
+          return true;
+        });
+  } else if (mode == "proxy-auth-status") {
+    response.status = 407;
+    response.set_header("Proxy-Authenticate", "Negotiate");
+    response.set_header("Proxy-Authenticate", "NTLM");
+    response.set_content("status 407\n", "text/plain");
   } else {
     usage("unknown mode " + mode);
   }
@@ -143,7 +168,11 @@ int main(int argc, char** argv) {
     if (log.is_open()) {
       const std::lock_guard lock(logLock);
       log << request.method << " " << request.target << " "
-          << request.get_header_value("User-Agent") << std::endl;
+          << request.get_header_value("User-Agent")
+          << (request.has_header("Authorization") || request.has_header("Proxy-Authorization")
+                  ? " credentials"
+                  : "")
+          << std::endl;
     }
     if (pathOf(request.target) == "/kez.csv") {
       answerKezCsv(options, list, response);

@@ -1,20 +1,25 @@
-// The fetch on libcurl: https only, the environment's proxy as curl takes it, the system's
-// certificate store, the limit and the deadline.
+// The requests of the fetch on libcurl: https only, the environment's proxy as curl takes it,
+// the system's certificate store, and the deadline over every step.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
+#include "downloader/fetch_rules.h"
+#include "downloader/http_exchange.h"
 
 namespace quibex::downloader {
 
 namespace {
 
 // The one translation of libcurl's codes into the downloader's failure kinds.
-DownloadFailure failureKind(CURLcode code, bool redirected) {
+DownloadFailure failureKind(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -34,18 +39,11 @@ DownloadFailure failureKind(CURLcode code, bool redirected) {
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_USE_SSL_FAILED:
       return DownloadFailure::Tls;
-    case CURLE_HTTP_RETURNED_ERROR:
-      return DownloadFailure::HttpStatus;
-    case CURLE_FILESIZE_EXCEEDED:
-      return DownloadFailure::TooLarge;
     case CURLE_OPERATION_TIMEDOUT:
       return DownloadFailure::Deadline;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return DownloadFailure::Redirect;
-    // The first address is https (or an http:// one the build allowed), so a protocol that is
-    // not allowed can only come from a redirect.
+    // Redirects are checked before they are asked (fetch_rules.cpp), so an address that libcurl
+    // refuses is this program's fault.
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return redirected ? DownloadFailure::Redirect : DownloadFailure::Internal;
     case CURLE_FAILED_INIT:
     case CURLE_OUT_OF_MEMORY:
     case CURLE_URL_MALFORMAT:
@@ -60,11 +58,34 @@ DownloadFailure failureKind(CURLcode code, bool redirected) {
   }
 }
 
+bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+  if (text.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lowerCase[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// One request's answer as libcurl hands it over: the head line by line, then the body.
 struct Transfer {
   CURL* handle;
-  BodySink& sink;
-  bool started = false;
-  std::exception_ptr failure;  // raised by the sink, passed on once libcurl has returned
+  AnswerReader& reader;
+  std::optional<std::string> location;
+  bool chunked = false;
+  bool headDelivered = false;
+  bool bodyWanted = false;
+  std::exception_ptr failure;  // raised by the reader, passed on once libcurl has returned
 };
 
 long responseCode(CURL* handle) {
@@ -73,27 +94,52 @@ long responseCode(CURL* handle) {
   return code;
 }
 
-[[noreturn]] void raiseStatus(long status) {
-  throw FetchFailure(DownloadFailure::HttpStatus, status,
-                     "the server answered with status " + std::to_string(status));
-}
-
-// libcurl hands over the body of the final answer only; redirects it follows are not passed on.
-// A status that is no error but not 200 either (204, 206, an unfollowed 3xx) ends the fetch at
-// the first bytes, before anything is written.
-std::size_t receive(char* bytes, std::size_t size, std::size_t count, void* context) {
+// The head goes to the reader at the empty line that ends it, once: the trailers of a chunked
+// body end with an empty line too. A proxy's answer to CONNECT is never passed here
+// (CURLOPT_SUPPRESS_CONNECT_HEADERS), and an informational answer (1xx) is passed over for the
+// one that follows it.
+std::size_t receiveHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
   auto& transfer = *static_cast<Transfer*>(context);
   const std::size_t length = size * count;
+  const std::string_view line(bytes, length);
   try {
-    if (!transfer.started) {
-      transfer.started = true;
-      const long status = responseCode(transfer.handle);
-      if (status != 200) raiseStatus(status);
+    if (line.starts_with("HTTP/")) {
+      transfer.location.reset();
+      transfer.chunked = false;
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      const std::string_view name = line.substr(0, colon);
+      const std::string_view value = trimmed(line.substr(colon + 1));
+      if (equalsIgnoringCase(name, "location")) transfer.location = std::string(value);
+      // The only transfer coding an HTTP/1.1 server may send to a client that asked for none.
+      if (equalsIgnoringCase(name, "transfer-encoding")) {
+        transfer.chunked = equalsIgnoringCase(trimmed(value), "chunked");
+      }
+    } else if (trimmed(line).empty() && !transfer.headDelivered &&
+               responseCode(transfer.handle) >= 200) {
+      AnswerHead head;
+      head.status = responseCode(transfer.handle);
+      head.location = transfer.location;
       curl_off_t announced = -1;
       curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-      if (announced >= 0) transfer.sink.lengthKnown(static_cast<std::uint64_t>(announced));
+      if (announced >= 0) head.contentLength = static_cast<std::uint64_t>(announced);
+      transfer.headDelivered = true;
+      transfer.bodyWanted = transfer.reader.head(head);
+      // A body that is not wanted ends the transfer here.
+      if (!transfer.bodyWanted) return 0;
     }
-    transfer.sink.received({bytes, length});
+    return length;
+  } catch (...) {
+    transfer.failure = std::current_exception();
+    return 0;
+  }
+}
+
+std::size_t receiveBody(char* bytes, std::size_t size, std::size_t count, void* context) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  const std::size_t length = size * count;
+  if (!transfer.bodyWanted) return CURL_WRITEFUNC_ERROR;
+  try {
+    transfer.reader.body({bytes, length});
     return length;
   } catch (...) {
     transfer.failure = std::current_exception();
@@ -113,54 +159,85 @@ void setOption(CURL* handle, CURLoption option, auto value) {
   }
 }
 
-}  // namespace
+// The requests of one fetch on one easy handle, which keeps its connection from one to the next.
+class CurlSession : public HttpSession {
+ public:
+  explicit CurlSession(const FetchSettings& settings);
+  BodyEnd get(const std::string& url, AnswerReader& reader) override;
 
-void fetchList(const FetchSettings& settings, BodySink& sink) {
+ private:
+  const FetchSettings& settings_;
+  const std::chrono::steady_clock::time_point end_;
+  std::unique_ptr<CURL, HandleDeleter> handle_;
+  char message_[CURL_ERROR_SIZE] = {};
+};
+
+CurlSession::CurlSession(const FetchSettings& settings)
+    : settings_(settings), end_(std::chrono::steady_clock::now() + settings.deadline) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (initialised != CURLE_OK) {
     throw FetchFailure(DownloadFailure::Internal, initialised, "libcurl could not be set up");
   }
-  const std::unique_ptr<CURL, HandleDeleter> owner(curl_easy_init());
-  CURL* handle = owner.get();
+  handle_.reset(curl_easy_init());
+  CURL* handle = handle_.get();
   if (!handle) throw FetchFailure(DownloadFailure::Internal, 0, "libcurl could not be set up");
-
-  Transfer transfer{handle, sink, false, nullptr};
-  char message[CURL_ERROR_SIZE] = {};
-  setOption(handle, CURLOPT_ERRORBUFFER, message);
-  setOption(handle, CURLOPT_URL, settings.url.c_str());
-  // http only where the build allowed it for the first address; redirects go to https alone.
-  setOption(handle, CURLOPT_PROTOCOLS_STR,
-            settings.url.starts_with("http://") ? "http,https" : "https");
-  setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  setOption(handle, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  setOption(handle, CURLOPT_ERRORBUFFER, message_);
   // Certificates are checked against the system's store, libcurl's default, which is not
   // replaced here; TLS below 1.2 is refused.
   setOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   setOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   setOption(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  // libcurl takes the proxy from https_proxy, all_proxy and no_proxy itself.
-  setOption(handle, CURLOPT_FAILONERROR, 1L);
-  // The announced length is refused early by libcurl; the sink counts what really arrives.
-  setOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
-  setOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.deadline.count()));
+  // libcurl takes the proxy from https_proxy, all_proxy and no_proxy itself; the answer to its
+  // CONNECT is the proxy's, not the server's.
+  setOption(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   setOption(handle, CURLOPT_NOSIGNAL, 1L);
+  // The name is looked up on a thread of libcurl's, which getaddrinfo may hold far beyond the
+  // deadline; libcurl gives up on the lookup at the deadline all the same, but would then wait
+  // for the thread at its clean-up. Told to exit quickly, it leaves the thread behind instead,
+  // and the process ends it.
+  setOption(handle, CURLOPT_QUICK_EXIT, 1L);
   setOption(handle, CURLOPT_USERAGENT, settings.userAgent.c_str());
-  setOption(handle, CURLOPT_WRITEFUNCTION, receive);
+  setOption(handle, CURLOPT_HEADERFUNCTION, receiveHeader);
+  setOption(handle, CURLOPT_WRITEFUNCTION, receiveBody);
+}
+
+BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
+  CURL* handle = handle_.get();
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    throw FetchFailure(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
+                       "the deadline passed before the whole list arrived");
+  }
+  Transfer transfer{handle, reader, std::nullopt, false, false, false, nullptr};
+  message_[0] = '\0';
+  setOption(handle, CURLOPT_URL, url.c_str());
+  // http only where the build allowed it for the first address; redirects go to https alone.
+  setOption(handle, CURLOPT_PROTOCOLS_STR,
+            url == settings_.url && url.starts_with("http://") ? "http,https" : "https");
+  setOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  setOption(handle, CURLOPT_HEADERDATA, &transfer);
   setOption(handle, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode code = curl_easy_perform(handle);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (transfer.headDelivered && !transfer.bodyWanted) return BodyEnd::Unmarked;
   if (code != CURLE_OK) {
-    long redirects = 0;
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
-    const DownloadFailure kind = failureKind(code, redirects > 0);
-    const long systemCode =
-        kind == DownloadFailure::HttpStatus ? responseCode(handle) : static_cast<long>(code);
-    throw FetchFailure(kind, systemCode, message[0] ? message : curl_easy_strerror(code));
+    throw FetchFailure(failureKind(code), static_cast<long>(code),
+                       message_[0] ? message_ : curl_easy_strerror(code));
   }
-  // An answer without a body never reached receive().
-  if (const long status = responseCode(handle); status != 200) raiseStatus(status);
+  // libcurl refuses a chunked body that ends before its last chunk, and an HTTP/2 stream that
+  // ends before its end is marked.
+  long version = 0;
+  curl_easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
+  return transfer.chunked || version >= CURL_HTTP_VERSION_2_0 ? BodyEnd::Marked : BodyEnd::Unmarked;
+}
+
+}  // namespace
+
+void fetchList(const FetchSettings& settings, BodySink& sink) {
+  CurlSession session(settings);
+  fetchList(settings, session, sink);
 }
 
 }  // namespace quibex::downloader

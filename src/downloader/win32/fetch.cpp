@@ -1,6 +1,6 @@
-// The fetch on WinHTTP: https only, the system's proxy and certificate checks, TLS 1.2 and 1.3,
-// redirects followed here (at most 5, and only to https), only a 200 answer, and the deadline
-// over the whole fetch.
+// The requests of the fetch on WinHTTP: the system's proxy and certificate checks, TLS 1.2 and
+// 1.3, WinHTTP's own redirects off (the fetch's rules follow them), and the deadline over every
+// step.
 #include "downloader/fetch.h"
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "downloader/download_failure.h"
+#include "downloader/fetch_rules.h"
+#include "downloader/http_exchange.h"
 #include "downloader/win32/proxy.h"
 #include "downloader/win32/watchdog.h"
 #include "downloader/win32/winhttp_api.h"
@@ -56,23 +58,6 @@ Target crack(const WinHttpApi& api, const std::wstring& url, DownloadFailure whe
   target.path = target.path.substr(0, target.path.find(L'#'));
   if (target.path.empty()) target.path = L"/";
   return target;
-}
-
-// The address that a Location header names, read against the address that answered with it:
-// absolute, without a scheme ("//host/path"), from the root ("/path"), or beside the answering
-// path ("name").
-std::wstring resolve(const Target& base, const std::wstring& location) {
-  const std::size_t colon = location.find(L':');
-  if (colon != std::wstring::npos && location.find_first_of(L"/?#") > colon) return location;
-  const std::wstring scheme = base.secure ? L"https:" : L"http:";
-  if (location.rfind(L"//", 0) == 0) return scheme + location;
-  const bool defaultPort = base.port == (base.secure ? INTERNET_DEFAULT_HTTPS_PORT
-                                                     : INTERNET_DEFAULT_HTTP_PORT);
-  const std::wstring origin =
-      scheme + L"//" + base.host + (defaultPort ? L"" : L":" + std::to_wstring(base.port));
-  if (location.rfind(L"/", 0) == 0) return origin + location;
-  const std::wstring path = base.path.substr(0, base.path.find(L'?'));
-  return origin + path.substr(0, path.rfind(L'/') + 1) + location;
 }
 
 // TLS 1.2 is switched on by name: Windows 7 leaves it off for WinHTTP unless told. TLS 1.3 is
@@ -136,8 +121,27 @@ std::optional<std::uint64_t> contentLength(const WinHttpApi& api, HINTERNET requ
   return length;
 }
 
+// Whether the answer came from the server, through the TLS connection to it: only then has the
+// request a server certificate. A proxy answers CONNECT before any TLS, so a 407 without one is
+// the proxy's; a 407 from the server, or from a redirect's target, has one.
+bool answeredOverTls(const WinHttpApi& api, HINTERNET request) {
+  WINHTTP_CERTIFICATE_INFO certificate{};
+  DWORD size = sizeof certificate;
+  if (api.queryOption(request, WINHTTP_OPTION_SECURITY_CERTIFICATE_STRUCT, &certificate, &size) ==
+      0) {
+    return false;
+  }
+  for (LPWSTR text :
+       {certificate.lpszSubjectInfo, certificate.lpszIssuerInfo, certificate.lpszProtocolName,
+        certificate.lpszSignatureAlgName, certificate.lpszEncryptionAlgName}) {
+    if (text != nullptr) LocalFree(text);
+  }
+  return true;
+}
+
 // A proxy that asks for the user's Windows logon (Negotiate or NTLM) gets it, once: it never
-// carries a password. A proxy that asks for a name and password gets nothing.
+// carries a password. A proxy that asks for a name and password gets nothing, and nobody but the
+// proxy that this request goes through gets anything.
 bool logOnToProxy(const WinHttpApi& api, HINTERNET request) {
   DWORD supported = 0;
   DWORD first = 0;
@@ -156,12 +160,12 @@ bool logOnToProxy(const WinHttpApi& api, HINTERNET request) {
                             nullptr) != 0;
 }
 
+// WinHTTP decodes a chunked body itself and, at least under Wine, ends the reading of one whose
+// connection closed before its last chunk as if it were whole; it never tells the two apart.
+// So every body read here is Unmarked, and only its announced length can make it whole.
 void readBody(const WinHttpApi& api, const Watchdog& watchdog, HINTERNET request,
-              BodySink& sink) {
-  const std::optional<std::uint64_t> announced = contentLength(api, request);
-  if (announced) sink.lengthKnown(*announced);
+              AnswerReader& reader) {
   std::vector<char> block(kBlockBytes);
-  std::uint64_t total = 0;
   for (;;) {
     // Only what has arrived is read, so that each step returns as soon as some bytes are there
     // and the deadline is looked at between them: a read of a whole block may otherwise wait
@@ -172,106 +176,94 @@ void readBody(const WinHttpApi& api, const Watchdog& watchdog, HINTERNET request
     watchdog.check(api.queryDataAvailable(request, &available), "receiving the list");
     // Wine ends a step that ran into its timeout, the time that was left, as if the body had
     // ended; its timer may fire a little early.
-    if (available == 0 && announced && total != *announced &&
-        std::chrono::steady_clock::now() - began + kTimerSlack >= left) {
+    if (available == 0 && std::chrono::steady_clock::now() - began + kTimerSlack >= left) {
       Watchdog::raiseDeadline();
     }
-    if (available == 0) break;
+    if (available == 0) return;
     DWORD read = 0;
     watchdog.check(api.readData(request, block.data(), std::min(available, kBlockBytes), &read),
                    "receiving the list");
-    if (read == 0) break;
-    total += read;
-    sink.received(std::span<const char>(block.data(), read));
-  }
-  // A connection that ends before the announced length has given a part of the list only.
-  if (announced && total != *announced) {
-    throw FetchFailure(DownloadFailure::Connection, ERROR_WINHTTP_CONNECTION_ERROR,
-                       "the connection ended after " + std::to_string(total) + " of the " +
-                           std::to_string(*announced) + " bytes announced");
+    if (read == 0) return;
+    reader.body(std::span<const char>(block.data(), read));
   }
 }
 
-bool isRedirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// The requests of one fetch in one WinHTTP session, under one watchdog.
+class WinHttpSession : public HttpSession {
+ public:
+  explicit WinHttpSession(const FetchSettings& settings)
+      : api_(winHttp()),
+        firstUrl_(settings.url),
+        watchdog_(api_, settings.deadline),
+        proxy_(api_, watchdog_, wideFromUtf8(settings.userAgent)) {
+    enableTls(api_, proxy_.session());
+  }
 
-// One request: the body delivered to sink for a 200 answer, or the address a redirect names.
-std::optional<std::wstring> fetchOnce(const WinHttpApi& api, Watchdog& watchdog,
-                                      const SystemProxy& proxy, const Target& target,
-                                      BodySink& sink) {
+  BodyEnd get(const std::string& url, AnswerReader& reader) override;
+
+ private:
+  const WinHttpApi& api_;
+  const std::string firstUrl_;
+  Watchdog watchdog_;
+  const SystemProxy proxy_;
+};
+
+BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
+  // The built-in address was checked when the program was built; a redirect's only as a text.
+  const Target target =
+      crack(api_, wideFromUtf8(url),
+            url == firstUrl_ ? DownloadFailure::Internal : DownloadFailure::Redirect);
   const WatchedHandle connection(
-      watchdog, api.connect(proxy.session(), target.host.c_str(), target.port, 0),
-      "connecting");
+      watchdog_, api_.connect(proxy_.session(), target.host.c_str(), target.port, 0), "connecting");
   const WatchedHandle request(
-      watchdog,
-      api.openRequest(connection.get(), L"GET", target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                      WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0),
+      watchdog_,
+      api_.openRequest(connection.get(), L"GET", target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                       WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0),
       "opening the request");
-  // Redirects are followed here, where each new address is checked before it is asked.
   DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
-  watchdog.check(api.setOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
-                               sizeof noRedirects),
-                 "turning WinHTTP's own redirects off");
-  proxy.applyTo(request.get(), target.url);
+  watchdog_.check(api_.setOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
+                                 sizeof noRedirects),
+                  "turning WinHTTP's own redirects off");
+  // The proxy's discovery downloads its script within the session's timeouts, where Windows
+  // applies them; where it does not, the watchdog closes the session at the deadline, and where
+  // even that is ignored, the program's entry point ends the run.
+  limitTimeouts(api_, watchdog_, proxy_.session());
+  proxy_.applyTo(request.get(), target.url);
 
   DWORD status = 0;
   for (bool loggedOn = false;;) {
-    limitTimeouts(api, watchdog, request.get());
-    watchdog.check(api.sendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                   WINHTTP_NO_REQUEST_DATA, 0, 0, 0),
-                   "sending the request");
-    limitTimeouts(api, watchdog, request.get());
-    watchdog.check(api.receiveResponse(request.get(), nullptr), "receiving the answer");
-    status = statusCode(api, watchdog, request.get());
-    if (status != 407 || loggedOn || !logOnToProxy(api, request.get())) break;
+    limitTimeouts(api_, watchdog_, request.get());
+    watchdog_.check(api_.sendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                     WINHTTP_NO_REQUEST_DATA, 0, 0, 0),
+                    "sending the request");
+    limitTimeouts(api_, watchdog_, request.get());
+    watchdog_.check(api_.receiveResponse(request.get(), nullptr), "receiving the answer");
+    status = statusCode(api_, watchdog_, request.get());
+    // A 407 from the server itself is its answer, for the fetch's rules to refuse; an http
+    // address (one a build allowed) cannot show where its 407 came from, and logs on nowhere.
+    if (status != 407 || !target.secure || answeredOverTls(api_, request.get())) break;
+    if (loggedOn || !logOnToProxy(api_, request.get())) {
+      throw FetchFailure(DownloadFailure::Connection, 407, "the proxy refused the request");
+    }
     loggedOn = true;
   }
 
-  if (status == 200) {
-    readBody(api, watchdog, request.get(), sink);
-    return std::nullopt;
+  AnswerHead head;
+  head.status = static_cast<long>(status);
+  if (const std::optional<std::wstring> location =
+          header(api_, request.get(), WINHTTP_QUERY_LOCATION)) {
+    head.location = narrow(*location);
   }
-  if (isRedirect(status)) {
-    std::optional<std::wstring> location = header(api, request.get(), WINHTTP_QUERY_LOCATION);
-    if (!location || location->empty()) {
-      throw FetchFailure(DownloadFailure::Redirect, static_cast<long>(status),
-                         "a redirect without an address");
-    }
-    return location;
-  }
-  if (status == 407) {
-    throw FetchFailure(DownloadFailure::Connection, 407, "the proxy refused the request");
-  }
-  throw FetchFailure(DownloadFailure::HttpStatus, static_cast<long>(status),
-                     "the server answered with status " + std::to_string(status));
+  head.contentLength = contentLength(api_, request.get());
+  if (reader.head(head)) readBody(api_, watchdog_, request.get(), reader);
+  return BodyEnd::Unmarked;
 }
 
 }  // namespace
 
 void fetchList(const FetchSettings& settings, BodySink& sink) {
-  const WinHttpApi& api = winHttp();
-  Watchdog watchdog(api, settings.deadline);
-  const SystemProxy proxy(api, watchdog, wideFromUtf8(settings.userAgent));
-  enableTls(api, proxy.session());
-
-  std::wstring url = wideFromUtf8(settings.url);
-  for (int redirects = 0;; ++redirects) {
-    // The built-in address was checked when the program was built; a redirect's was not.
-    const Target target =
-        crack(api, url, redirects == 0 ? DownloadFailure::Internal : DownloadFailure::Redirect);
-    if (redirects > 0 && !target.secure) {
-      throw FetchFailure(DownloadFailure::Redirect, 0,
-                         "redirected to an address that is not https: " + narrow(url));
-    }
-    const std::optional<std::wstring> next = fetchOnce(api, watchdog, proxy, target, sink);
-    if (!next) return;
-    if (redirects == kMaxRedirects) {
-      throw FetchFailure(DownloadFailure::Redirect, 0,
-                         "more than " + std::to_string(kMaxRedirects) + " redirects");
-    }
-    url = resolve(target, *next);
-  }
+  WinHttpSession session(settings);
+  fetchList(settings, session, sink);
 }
 
 }  // namespace quibex::downloader

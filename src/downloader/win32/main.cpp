@@ -1,12 +1,17 @@
 // The downloader's entry point on Windows: its window on this thread, the fetch and the saving
-// protocol on a thread of their own, so that the window answers the system while the list comes.
+// protocol on a thread of their own, so that the window answers the system while the list comes,
+// and so that this thread can end a run whose fetch outlives its deadline.
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "downloader/fetch.h"
 #include "downloader/run_downloader.h"
+#include "downloader/saved_list.h"
 #include "downloader/win32/progress_window.h"
+#include "downloader/win32/winhttp_api.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/text_encoding.h"
 
@@ -14,6 +19,41 @@ namespace {
 
 using quibex::downloader::DownloadFailure;
 using quibex::downloader::FetchFailure;
+
+// The window's news of the run, and for this thread the moments the fetch begins and is over.
+class WatchedProgress : public quibex::downloader::DownloadProgress {
+ public:
+  explicit WatchedProgress(quibex::downloader::DownloadProgress& shown)
+      : shown_(shown),
+        started_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        over_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~WatchedProgress() override {
+    if (started_ != nullptr) CloseHandle(started_);
+    if (over_ != nullptr) CloseHandle(over_);
+  }
+  WatchedProgress(const WatchedProgress&) = delete;
+  WatchedProgress& operator=(const WatchedProgress&) = delete;
+
+  void started() override {
+    shown_.started();
+    SetEvent(started_);
+  }
+  void lengthKnown(std::uint64_t total) override { shown_.lengthKnown(total); }
+  void received(std::uint64_t soFar) override { shown_.received(soFar); }
+  void failed(const FetchFailure& failure) override {
+    shown_.failed(failure);
+    SetEvent(over_);
+  }
+
+  bool usable() const { return started_ != nullptr && over_ != nullptr; }
+  HANDLE startedEvent() const { return started_; }
+  HANDLE overEvent() const { return over_; }
+
+ private:
+  quibex::downloader::DownloadProgress& shown_;
+  HANDLE started_;
+  HANDLE over_;
+};
 
 struct Run {
   std::vector<std::u16string> arguments;
@@ -48,11 +88,36 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   for (int i = 1; i < __argc; ++i) arguments.push_back(quibex::fromWide(__wargv[i]));
 
   quibex::downloader::ProgressWindow window(instance, showCommand);
-  quibex::downloader::ProgressWindow::Progress progress = window.progress();
+  quibex::downloader::ProgressWindow::Progress shown = window.progress();
+  WatchedProgress progress(shown);
   Run run{std::move(arguments), progress};
-  const HANDLE thread = CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr);
+  const HANDLE thread =
+      progress.usable() ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr) : nullptr;
   if (thread == nullptr) return download(run);
-  window.pumpUntilEnded(thread);
+  // Once the fetch has begun, it ends by its deadline: the watchdog closes its handles then. A
+  // step of the system's that ignores the closed handles would hold the run without end, so
+  // this thread waits no longer than the deadline and a margin for the fetch to be over, then
+  // says that the site is out of reach itself and ends the process, the fetch's thread with it.
+  const std::array startedOrEnded = {thread, progress.startedEvent()};
+  if (window.pumpUntil(startedOrEnded, std::nullopt) == 1) {
+    const std::array overOrEnded = {thread, progress.overEvent()};
+    const auto bound =
+        quibex::downloader::builtInFetchSettings().deadline + quibex::downloader::kFetchEndMargin;
+    if (!window.pumpUntil(overOrEnded, bound)) {
+      const FetchFailure failure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
+                                 "the fetch did not end at its deadline");
+      shown.failed(failure);
+      try {
+        quibex::downloader::holdListAsUnreachable(run.arguments.front(),
+                                                  quibex::downloader::kUnreachableHold);
+      } catch (const FetchFailure& holdFailure) {
+        shown.failed(holdFailure);
+      }
+      // Ends the fetch's thread first, before anything that it may still touch is destroyed.
+      ExitProcess(static_cast<UINT>(quibex::downloader::exitStatus(failure.kind())));
+    }
+  }
+  window.pumpUntil(std::span(&thread, 1), std::nullopt);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   return run.status;

@@ -142,10 +142,21 @@ void ProgressWindow::layOut() {
   if (bar_ != nullptr) MoveWindow(bar_, line, barTop, width, line, FALSE);
 }
 
-void ProgressWindow::pumpUntilEnded(HANDLE thread) {
+std::optional<std::size_t> ProgressWindow::pumpUntil(
+    std::span<const HANDLE> handles, std::optional<std::chrono::milliseconds> timeout) {
+  const auto end =
+      std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+  const auto count = static_cast<DWORD>(handles.size());
   for (;;) {
-    const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    if (woken != WAIT_OBJECT_0 + 1) return;
+    DWORD wait = INFINITE;
+    if (timeout) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
+    }
+    const DWORD woken = MsgWaitForMultipleObjects(count, handles.data(), FALSE, wait, QS_ALLINPUT);
+    if (woken < WAIT_OBJECT_0 + count) return woken - WAIT_OBJECT_0;
+    if (woken != WAIT_OBJECT_0 + count) return std::nullopt;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
       TranslateMessage(&message);

@@ -2,7 +2,10 @@
 // looked for, and a progress bar, kept up to date from the thread that fetches.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "downloader/download_progress.h"
 #include "platform/win32/windows_api.h"
@@ -18,8 +21,10 @@ class ProgressWindow {
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-  // Answers the window's messages until the thread ends.
-  void pumpUntilEnded(HANDLE thread);
+  // Answers the window's messages until one of the handles is signalled, and returns its index;
+  // none once the timeout has passed (none: no timeout).
+  std::optional<std::size_t> pumpUntil(std::span<const HANDLE> handles,
+                                       std::optional<std::chrono::milliseconds> timeout);
 
   // The news of the fetch, for the thread that fetches: each is posted to the window's thread.
   class Progress : public DownloadProgress {

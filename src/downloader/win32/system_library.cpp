@@ -5,11 +5,21 @@
 
 namespace quibex::downloader {
 
+namespace {
+
+// The loader knows the LOAD_LIBRARY_SEARCH_* flags exactly where kernel32 has
+// SetDefaultDllDirectories (Windows 8, and Windows 7 and Vista with KB2533623): that is the test
+// Microsoft documents for them.
+bool loaderKnowsSearchFlags() {
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  return kernel != nullptr && systemFunction<void()>(kernel, "SetDefaultDllDirectories") != nullptr;
+}
+
+}  // namespace
+
 HMODULE loadSystemLibrary(const wchar_t* name) {
-  // Where the loader knows the flag (Windows 8, and Windows 7 and Vista with their update), it
-  // takes the DLL and everything it needs from the system folder.
-  HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (library != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return library;
+  // There the loader takes the DLL and everything it needs from the system folder.
+  if (loaderKnowsSearchFlags()) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Elsewhere the DLL is named by its full path in the system folder, and the DLLs it needs are
   // looked for in its own folder first instead of the program's.
   std::vector<wchar_t> folder(MAX_PATH);

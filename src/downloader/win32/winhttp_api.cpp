@@ -28,6 +28,7 @@ WinHttpApi load() {
   take(library, "WinHttpConnect", api.connect);
   take(library, "WinHttpOpenRequest", api.openRequest);
   take(library, "WinHttpSetOption", api.setOption);
+  take(library, "WinHttpQueryOption", api.queryOption);
   take(library, "WinHttpSetTimeouts", api.setTimeouts);
   take(library, "WinHttpSendRequest", api.sendRequest);
   take(library, "WinHttpReceiveResponse", api.receiveResponse);

@@ -17,6 +17,7 @@ struct WinHttpApi {
   decltype(&::WinHttpConnect) connect;
   decltype(&::WinHttpOpenRequest) openRequest;
   decltype(&::WinHttpSetOption) setOption;
+  decltype(&::WinHttpQueryOption) queryOption;
   decltype(&::WinHttpSetTimeouts) setTimeouts;
   decltype(&::WinHttpSendRequest) sendRequest;
   decltype(&::WinHttpReceiveResponse) receiveResponse;

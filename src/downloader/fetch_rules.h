@@ -1,0 +1,19 @@
+// The rules of a fetch, the same on every system: which answers count, where a redirect leads,
+// and when a body is whole.
+#pragma once
+
+#include "downloader/body_sink.h"
+#include "downloader/fetch_settings.h"
+#include "downloader/http_exchange.h"
+
+namespace quibex::downloader {
+
+// Fetches settings.url through session and delivers the body to sink, as fetch.h's fetchList
+// promises: only a 200 answer's body, whole; a redirect (301, 302, 303, 307, 308) read against
+// the address that sent it and followed only to https, at most kMaxRedirects times; any other
+// status a FetchFailure(HttpStatus). A body is whole when it has the length it announced or,
+// without one, when its end was marked in the stream; one that merely stopped is refused,
+// since a list cut off by a broken connection cannot be told from a whole one.
+void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& sink);
+
+}  // namespace quibex::downloader
