@@ -23,6 +23,10 @@ class CheckerSystem {
   virtual std::optional<CodePages> codePages(const std::optional<std::u16string>& given) = 0;
   // The file of this name, as quibex opens its list.
   virtual ListSource file(const std::u16string& name) = 0;
+  // Puts bytes in the file of this name whole: written under a temporary name in its folder and
+  // renamed onto it, so that the name only ever names the old file or the new one. Raises the
+  // system's failure, the file unchanged.
+  virtual void replaceFile(const std::u16string& name, const std::string& bytes) = 0;
   // Fetches the list as the downloader does, from url or else from the downloader's own
   // address.
   virtual FetchedList fetch(const std::optional<std::u16string>& url) = 0;

@@ -8,6 +8,7 @@
 
 #include "list_checker/list_fetch.h"
 #include "list_checker/run_checker.h"
+#include "list_checker/win32/replace_file.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/list_file.h"
 #include "platform/win32/text_encoding.h"
@@ -76,7 +77,8 @@ std::optional<unsigned> codePageNumber(const std::u16string& given) {
 
 quibex::CodePage codePageNumbered(unsigned number) {
   return {u"code page " + quibex::decimal(number),
-          [number](std::string_view bytes) { return quibex::decodeInCodePage(number, bytes); }};
+          [number](std::string_view bytes) { return quibex::decodeInCodePage(number, bytes); },
+          [number](std::u16string_view text) { return quibex::encodeInCodePage(number, text); }};
 }
 
 class Win32CheckerSystem : public quibex::CheckerSystem {
@@ -96,6 +98,10 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
 
   quibex::ListSource file(const std::u16string& name) override {
     return {name, [name] { return quibex::openListFile(name); }};
+  }
+
+  void replaceFile(const std::u16string& name, const std::string& bytes) override {
+    quibex::replaceFile(name, bytes);
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
