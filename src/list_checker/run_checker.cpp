@@ -6,6 +6,7 @@
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
 #include "list_checker/run_edit.h"
+#include "list_checker/run_signature.h"
 #include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
 
@@ -101,8 +102,9 @@ int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& syst
     case CheckerMode::Remove:
       return runListEdit(*arguments, *codePages, system);
     case CheckerMode::Sign:
+      return runListSigning(*arguments, system);
     case CheckerMode::Verify:
-      break;
+      return runListVerification(*arguments, system);
   }
   return kCommandRefused;
 }

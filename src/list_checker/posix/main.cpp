@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "list_checker/list_fetch.h"
+#include "list_checker/posix/list_signing.h"
 #include "list_checker/posix/replace_file.h"
 #include "list_checker/run_checker.h"
 #include "platform/posix/list_file.h"
@@ -55,6 +56,14 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
     quibex::replaceFile(locale_.encode(name), bytes);
   }
 
+  std::optional<quibex::downloader::PublicKey> signersPublicKey(const std::string& pem) override {
+    return quibex::signersPublicKey(pem);
+  }
+
+  std::string sign(const std::string& pem, const std::string& message) override {
+    return quibex::signWithKey(pem, message);
+  }
+
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
     return quibex::fetchListToCheck(url);
   }
@@ -86,5 +95,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "quibex-list: %s\n", failure.what());
     return failure.number();
+  } catch (const std::exception& failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quibex-list: %s\n", failure.what());
+    return 2;
   }
 }
