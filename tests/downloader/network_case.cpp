@@ -19,7 +19,8 @@ Child::Child(std::vector<std::string> arguments, const fs::path& folder,
                           .errors = Stream::sameAsOutput()}) {}
 
 TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& mode,
-                       const std::string& list, const std::string& certificate)
+                       const std::string& list, const std::string& certificate,
+                       const std::optional<std::string>& signature)
     : folder_(folder) {
   fs::create_directories(folder_);
   std::ofstream(folder_ / "served.csv", std::ios::binary) << list;
@@ -28,6 +29,10 @@ TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& m
       QUIBEX_HTTPS_TEST_SERVER, "--cert", (ca / (certificate + ".crt")).string(),
       "--key", (ca / (certificate + ".key")).string(), "--ready", (folder_ / "ready").string(),
       "--log", (folder_ / "requests").string(), "--file", (folder_ / "served.csv").string()};
+  if (signature) {
+    std::ofstream(folder_ / "served.sig", std::ios::binary) << *signature;
+    arguments.insert(arguments.end(), {"--signature", (folder_ / "served.sig").string()});
+  }
   arguments.insert(arguments.end(), mode.begin(), mode.end());
   process_.emplace(arguments, folder_, std::map<std::string, std::string>{},
                    folder_ / "server-output");
