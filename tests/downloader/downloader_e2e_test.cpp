@@ -1,7 +1,5 @@
 // The real pair end to end: quibex starting the test variant of NAPLOX.exe, which fetches from a
 // real HTTPS server (and through a real proxy) on loopback, each case in its own private network.
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -153,31 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kList, true, {{"https_proxy", "http://127.0.0.1:3129"}}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-// The signature file of list by one of the test keys ("publisher", built into the signing
-// variant, or "other"), made with openssl alone as the publishers' guide describes it.
-std::string signatureFor(const std::string& list, const fs::path& folder, const std::string& key,
-                         const std::string& expires) {
-  fs::create_directories(folder);
-  std::ofstream(folder / "to-sign.csv", std::ios::binary) << list;
-  const std::string keys = QUIBEX_TEST_LIST_KEYS;
-  const std::string command =
-      "cd '" + folder.string() + "' && { printf 'quibex-list-signature 1\\nkey sha256:'; " +
-      "openssl pkey -pubin -in " + keys + "/" + key + ".pub.pem -outform DER | sha256sum | " +
-      "cut -d' ' -f1; printf 'expires " + expires + "\\n'; } > header && " +
-      "cat header to-sign.csv > signed && openssl dgst -sha256 -sign " + keys + "/" + key +
-      ".pem -out signature.der signed && { cat header; printf 'signature '; " +
-      "base64 -w0 signature.der; echo; } > list.sig";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return readFile(folder / "list.sig").value_or("");
-}
-
 const std::map<std::string, std::string> kSigningVariant = {
     {"QUIBEX_DOWNLOADER_VARIANT", QUIBEX_SIGNED_TEST_DOWNLOADER}};
 
 TEST(SignedList, ASignedListIsSavedAndQuibexShowsTheNewVersion) {
   Scratch scratch;
   TestServer server(scratch.root() / "server", {"serve"}, kList, "good",
-                    signatureFor(kList, scratch.root() / "signing", "publisher", "2999-12-31"));
+                    signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
+                                 "2999-12-31"));
   const PairOutcome outcome = runPair(scratch, kSigningVariant);
   EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
   EXPECT_EQ(outcome.downloaderStatus, 0);
@@ -210,8 +191,8 @@ TEST_P(UnsignedList, IsNotSavedAndQuibexShowsTheCannotReachBox) {
   Scratch scratch;
   std::optional<std::string> signature = testCase.given;
   if (const auto& signing = testCase.signing) {
-    signature = signatureFor(signing->list, scratch.root() / "signing", signing->key,
-                             signing->expires);
+    signature = signatureFor(signing->list, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS,
+                             signing->key, signing->expires);
   }
   TestServer server(scratch.root() / "server", {"serve"}, testCase.served, "good", signature);
   const PairOutcome outcome = runPair(scratch, kSigningVariant);

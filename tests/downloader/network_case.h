@@ -69,6 +69,12 @@ class TestProxy {
   std::optional<Child> process_;
 };
 
+// The signature file of list by one of the test keys in keys ("publisher", built into the
+// signing variants, or "other"; support/test_list_keys.cmake), good through the day expires,
+// made in folder with openssl alone as the publishers' guide describes it.
+std::string signatureFor(const std::string& list, const fs::path& folder, const fs::path& keys,
+                         const std::string& key, const std::string& expires);
+
 // Takes quibex.test out of this private network's /etc/hosts, so that looking it up fails.
 void forgetTestHostName();
 
