@@ -61,6 +61,14 @@ std::string failureMeaningOf(int number) {
   return "";
 }
 
+json editEntry(const std::u16string& file, const ListEdit& edit) {
+  json entry = {{"file", encodeUtf8(file)},
+                {"action", edit.kind == ListEdit::Kind::Set ? "set" : "remove"},
+                {"identifier", encodeUtf8(edit.appId)}};
+  if (edit.kind == ListEdit::Kind::Set) entry["version"] = encodeUtf8(edit.version);
+  return entry;
+}
+
 }  // namespace
 
 json checkJson(const CheckedList& checked) {
@@ -101,18 +109,6 @@ json changesJson(const CheckedList& before, const CheckedList& after,
   if (!before.unreadable && !after.unreadable) document["changes"] = entries;
   return document;
 }
-
-namespace {
-
-json editEntry(const std::u16string& file, const ListEdit& edit) {
-  json entry = {{"file", encodeUtf8(file)},
-                {"action", edit.kind == ListEdit::Kind::Set ? "set" : "remove"},
-                {"identifier", encodeUtf8(edit.appId)}};
-  if (edit.kind == ListEdit::Kind::Set) entry["version"] = encodeUtf8(edit.version);
-  return entry;
-}
-
-}  // namespace
 
 json editJson(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
               const CheckedList& before, const CheckedList& after,
