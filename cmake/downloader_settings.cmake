@@ -9,13 +9,43 @@ set(QUIBEX_LIST_MAX_BYTES 4194304 CACHE STRING
     "Largest version list NAPLOX.exe accepts, in bytes (4 MiB: about 100,000 records)")
 set(QUIBEX_LIST_DEADLINE_SECONDS 60 CACHE STRING
     "Deadline for NAPLOX.exe's whole fetch, in seconds")
+set(QUIBEX_LIST_PUBLIC_KEY "" CACHE FILEPATH
+    "PEM public key (ECDSA P-256) that the list must be signed by; empty: lists are not signed")
 
-# quibex_downloader_settings(<name> URL <address> MAX_BYTES <n> DEADLINE_SECONDS <s>)
+# quibex_list_public_key(<variable> <PEM file or empty>)
+# The key as the downloader's settings carry it: the PEM block on one line (the program reads it
+# whatever the blanks), or empty for none. Stops the configure step for anything but a P-256
+# public key, the one kind that quibex-list --sign makes signatures for.
+function(quibex_list_public_key variable file)
+  if(file STREQUAL "")
+    set(${variable} "" PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY names no file: ${file}")
+  endif()
+  file(READ "${file}" pem)
+  # The base64 of a P-256 SubjectPublicKeyInfo with an uncompressed point: 124 characters, the
+  # first 36 the same for every key.
+  string(REGEX MATCH "-----BEGIN PUBLIC KEY-----[\r\n]+([A-Za-z0-9+/=\r\n]+)-----END PUBLIC KEY-----"
+         block "${pem}")
+  string(REGEX REPLACE "[\r\n]" "" body "${CMAKE_MATCH_1}")
+  string(LENGTH "${body}" length)
+  if(NOT block OR NOT length EQUAL 124 OR NOT body MATCHES "^MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE")
+    message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY is no PEM public key of the curve P-256 "
+      "(openssl ec -in key.pem -pubout -out public.pem makes one): ${file}")
+  endif()
+  set(${variable} "-----BEGIN PUBLIC KEY-----${body}-----END PUBLIC KEY-----" PARENT_SCOPE)
+endfunction()
+
+# quibex_downloader_settings(<name> URL <address> MAX_BYTES <n> DEADLINE_SECONDS <s>
+#                            [PUBLIC_KEY <PEM file>])
 # Makes the interface library <name>: linked into a downloader program, it compiles the
-# program's builtInFetchSettings() with these values. The product links
+# program's builtInFetchSettings() with these values; with a public key, the program saves a
+# list only when its signature by that key holds. The product links
 # quibex_downloader_settings; a test build makes a variant of its own from the same sources.
 function(quibex_downloader_settings name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "URL;MAX_BYTES;DEADLINE_SECONDS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "URL;MAX_BYTES;DEADLINE_SECONDS;PUBLIC_KEY" "")
   # The address is written into a C string, so it may hold no blank, quotation mark or backslash;
   # a proper URL has none of them anyway.
   if(arg_URL MATCHES "^http://[^ \t\r\n\"\\\\]+$")
@@ -36,6 +66,7 @@ function(quibex_downloader_settings name)
   endforeach()
 
   string(REPLACE "\"" "\\\"" product "${QUIBEX_PRODUCT_NAME}")
+  quibex_list_public_key(public_key "${arg_PUBLIC_KEY}")
   add_library(${name} INTERFACE)
   target_sources(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src/downloader/fetch_settings.cpp")
   target_compile_definitions(${name} INTERFACE
@@ -43,10 +74,12 @@ function(quibex_downloader_settings name)
     "QUIBEX_LIST_MAX_BYTES=${arg_MAX_BYTES}ULL"
     "QUIBEX_LIST_DEADLINE_SECONDS=${arg_DEADLINE_SECONDS}"
     "QUIBEX_VERSION=\"${PROJECT_VERSION}\""
-    "QUIBEX_PRODUCT_NAME=\"${product}\"")
+    "QUIBEX_PRODUCT_NAME=\"${product}\""
+    "QUIBEX_LIST_PUBLIC_KEY=\"${public_key}\"")
 endfunction()
 
 quibex_downloader_settings(quibex_downloader_settings
   URL "${QUIBEX_LIST_URL}"
   MAX_BYTES "${QUIBEX_LIST_MAX_BYTES}"
-  DEADLINE_SECONDS "${QUIBEX_LIST_DEADLINE_SECONDS}")
+  DEADLINE_SECONDS "${QUIBEX_LIST_DEADLINE_SECONDS}"
+  PUBLIC_KEY "${QUIBEX_LIST_PUBLIC_KEY}")

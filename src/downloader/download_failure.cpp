@@ -29,6 +29,9 @@ constexpr std::array kTable = {
                        "the list could not be written or renamed in the current folder"},
     DownloadFailureRow{DownloadFailure::Internal, "internal",
                        "the downloader could not set itself up"},
+    DownloadFailureRow{DownloadFailure::Signature, "signature",
+                       "the list's signature is missing, malformed, by another key, does not "
+                       "hold or has expired"},
 };
 
 const DownloadFailureRow& row(DownloadFailure kind) {

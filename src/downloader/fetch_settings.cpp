@@ -9,6 +9,7 @@ FetchSettings builtInFetchSettings() {
       .maxBytes = QUIBEX_LIST_MAX_BYTES,
       .deadline = std::chrono::seconds(QUIBEX_LIST_DEADLINE_SECONDS),
       .userAgent = "NAPLOX/" QUIBEX_VERSION " (" QUIBEX_PRODUCT_NAME ")",
+      .listPublicKey = QUIBEX_LIST_PUBLIC_KEY,
   };
 }
 

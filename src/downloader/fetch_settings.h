@@ -12,6 +12,9 @@ struct FetchSettings {
   std::uint64_t maxBytes = 0;             // the largest body accepted
   std::chrono::milliseconds deadline{0};  // for the whole fetch, name lookup to the last byte
   std::string userAgent;                  // names the product and its version
+  // The publisher's public key (PEM) that the list must be signed by; empty: lists are taken
+  // without a signature.
+  std::string listPublicKey;
 };
 
 // The settings this program was built with. It is defined by fetch_settings.cpp, which is

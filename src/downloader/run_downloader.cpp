@@ -7,6 +7,7 @@
 #include "downloader/list_name.h"
 #include "downloader/list_sink.h"
 #include "downloader/saved_list.h"
+#include "downloader/signed_list.h"
 
 namespace quibex::downloader {
 
@@ -20,9 +21,10 @@ void fetchAndSave(const std::u16string& listName, const FetchSettings& settings,
   // found by quibex's first tick while this run is still fetching, and taken for this run's.
   removeLeftoverList(listName);
   const std::unique_ptr<TemporaryList> list = createTemporaryList(listName);
-  ListSink sink(*list, settings.maxBytes, progress);
+  SignedList checked(*list, settings);
+  ListSink sink(checked, settings.maxBytes, progress);
   fetchList(settings, sink);
-  list->commit();
+  checked.commit();
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ bool isOption(const std::u16string& word, const std::u16string& option) {
 std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16string>& words) {
   CheckerArguments arguments;
   std::vector<std::u16string> operands;
-  bool changes = false;
-  bool fetch = false;
+  std::vector<CheckerMode> modes;
+  std::optional<std::u16string> privateKey;
+  std::optional<std::u16string> publicKey;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::u16string& word = words[i];
     std::optional<std::u16string> value;
@@ -43,12 +44,26 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
       } else if (*value != u"text") {
         return std::nullopt;
       }
+    } else if (isOption(word, u"--key")) {
+      if (!takeValue(words, i, u"--key", privateKey)) return std::nullopt;
+    } else if (isOption(word, u"--public-key")) {
+      if (!takeValue(words, i, u"--public-key", publicKey)) return std::nullopt;
+    } else if (isOption(word, u"--expires")) {
+      if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
     } else if (word == u"--changes") {
-      changes = true;
+      modes.push_back(CheckerMode::Changes);
+    } else if (word == u"--set") {
+      modes.push_back(CheckerMode::Set);
+    } else if (word == u"--remove") {
+      modes.push_back(CheckerMode::Remove);
+    } else if (word == u"--sign") {
+      modes.push_back(CheckerMode::Sign);
+    } else if (word == u"--verify") {
+      modes.push_back(CheckerMode::Verify);
     } else if (word == u"--fetch") {
-      fetch = true;
+      modes.push_back(CheckerMode::Fetch);
     } else if (word.starts_with(u"--fetch=")) {
-      fetch = true;
+      modes.push_back(CheckerMode::Fetch);
       arguments.url = word.substr(8);
     } else if (word == u"--") {
       operands.insert(operands.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
@@ -62,28 +77,51 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   }
   if (arguments.help) return arguments;
   if (arguments.codePage && arguments.codePage->empty()) return std::nullopt;
-  if (changes && fetch) return std::nullopt;
+  if (modes.size() > 1) return std::nullopt;
+  arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
+
+  // Each key belongs to one command, and the expiry only to signing.
+  const bool signing = arguments.mode == CheckerMode::Sign;
+  if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
+  if (publicKey.has_value() != (arguments.mode == CheckerMode::Verify)) return std::nullopt;
+  if (privateKey) arguments.key = *privateKey;
+  if (publicKey) arguments.key = *publicKey;
+  if ((privateKey || publicKey) && arguments.key.empty()) return std::nullopt;
 
   std::size_t next = 0;
-  if (changes) {
-    if (operands.size() != 2) return std::nullopt;
-    arguments.mode = CheckerMode::Changes;
-    arguments.file = operands[0];
-    arguments.newFile = operands[1];
-    return arguments;
-  }
-  if (fetch) {
-    // The address, when there is one, is the operand that is left over by the application's
-    // two words.
-    arguments.mode = CheckerMode::Fetch;
-    if (operands.size() % 2 == 1) {
-      if (arguments.url) return std::nullopt;
-      arguments.url = operands[next++];
+  switch (arguments.mode) {
+    case CheckerMode::Changes:
+      if (operands.size() != 2) return std::nullopt;
+      arguments.file = operands[0];
+      arguments.newFile = operands[1];
+      return arguments;
+    case CheckerMode::Set:
+    case CheckerMode::Remove: {
+      const std::size_t count = arguments.mode == CheckerMode::Set ? 3 : 2;
+      if (operands.size() != count) return std::nullopt;
+      arguments.file = operands[0];
+      arguments.appId = operands[1];
+      if (count == 3) arguments.appVer = operands[2];
+      return arguments;
     }
-    if (arguments.url && arguments.url->empty()) return std::nullopt;
-  } else {
-    if (operands.empty()) return std::nullopt;
-    arguments.file = operands[next++];
+    case CheckerMode::Sign:
+    case CheckerMode::Verify:
+      if (operands.size() != 1) return std::nullopt;
+      arguments.file = operands[0];
+      return arguments;
+    case CheckerMode::Fetch:
+      // The address, when there is one, is the operand that is left over by the application's
+      // two words.
+      if (operands.size() % 2 == 1) {
+        if (arguments.url) return std::nullopt;
+        arguments.url = operands[next++];
+      }
+      if (arguments.url && arguments.url->empty()) return std::nullopt;
+      break;
+    case CheckerMode::File:
+      if (operands.empty()) return std::nullopt;
+      arguments.file = operands[next++];
+      break;
   }
   if (operands.size() - next == 2) {
     arguments.appId = operands[next];
@@ -98,13 +136,17 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
   return u"usage: quibex-list [--code-page CP] FILE [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --changes OLD NEW\n"
          u"       quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]\n"
+         u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
+         u"       quibex-list [--code-page CP] --remove LIST APP\n"
+         u"       quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]\n"
+         u"       quibex-list --verify LIST --public-key PUB.pem\n"
          u"each also with --format text or --format json\n"
          u"\n"
          u"Prints every record of the version list FILE as quibex reads it, and a warning for\n"
          u"each construct in it that quibex reads otherwise than it looks. With App_ID and\n"
          u"App_Ver it also tells what \"quibex.exe App_ID App_Ver\" would do with this list:\n"
          u"which box it shows, with its title and text, and whether it deletes the list.\n"
-         u"The file itself is never changed.\n"
+         u"Only --set and --remove change a list, and --sign writes LIST.sig beside it.\n"
          u"\n"
          u"  --code-page CP  read the list in the code page CP: " +
          codePageHelp +
@@ -113,11 +155,17 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"  --changes       check the lists OLD and NEW, and tell for each application what\n"
          u"                  its users will see once NEW is published instead of OLD\n"
          u"  --fetch [URL]   check the list that the downloader fetches, from URL or from its\n"
-         u"                  own address\n"
+         u"                  own address, and its signature where the downloader checks one\n"
+         u"  --set           give APP the version VERSION in LIST (added at its end when it\n"
+         u"                  is not listed), and tell what its users will see\n"
+         u"  --remove        take APP's records out of LIST, and tell what its users will see\n"
+         u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem,\n"
+         u"                  good through the day YYYY-MM-DD (UTC; default: 90 days on)\n"
+         u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
          u"  --help          print this text\n"
          u"\n"
-         u"Exit status: 0 no warnings, 1 warnings, 2 a list cannot be read or fetched, or the\n"
-         u"command is wrong.\n";
+         u"Exit status: 0 no warnings, 1 warnings, 2 a list cannot be read, fetched, written,\n"
+         u"signed or verified, or the command is wrong.\n";
 }
 
 }  // namespace quibex

@@ -2,6 +2,10 @@
 //   quibex-list [--code-page CP] FILE [App_ID App_Ver]
 //   quibex-list [--code-page CP] --changes OLD NEW
 //   quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]
+//   quibex-list [--code-page CP] --set LIST APP VERSION
+//   quibex-list [--code-page CP] --remove LIST APP
+//   quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]
+//   quibex-list --verify LIST --public-key PUB.pem
 #pragma once
 
 #include <optional>
@@ -10,7 +14,7 @@
 
 namespace quibex {
 
-enum class CheckerMode { File, Changes, Fetch };
+enum class CheckerMode { File, Changes, Fetch, Set, Remove, Sign, Verify };
 enum class OutputFormat { Text, Json };
 
 struct CheckerArguments {
@@ -21,9 +25,12 @@ struct CheckerArguments {
   std::u16string file;                // the list; with --changes, the old one
   std::u16string newFile;             // with --changes
   std::optional<std::u16string> url;  // with --fetch; none: the downloader's own address
-  // Both set, or neither: the application whose check is to be told.
+  // Both set, or neither: the application whose check is to be told. With --set, the
+  // application and the version it gets; with --remove, the application alone.
   std::optional<std::u16string> appId;
   std::optional<std::u16string> appVer;
+  std::u16string key;                     // with --sign the private key, with --verify the public
+  std::optional<std::u16string> expires;  // with --sign; none: the default
 };
 
 // Reads the arguments after the program's name. Returns nullopt when they make no command; then

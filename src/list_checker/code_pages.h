@@ -11,6 +11,10 @@ struct CodePage {
   std::u16string name;  // as the checker names it in its output, such as "CP932"
   // Turns bytes of the list into text, each byte that is not valid in the code page into U+FFFD.
   std::function<std::u16string(std::string_view)> decode;
+  // Turns text into the code page's bytes. A character that it cannot hold comes out as another
+  // one (a '?', or a look-alike that the system picks), so a caller that must know decodes the
+  // bytes again and compares.
+  std::function<std::string(std::u16string_view)> encode;
 };
 
 struct CodePages {

@@ -61,6 +61,14 @@ std::string failureMeaningOf(int number) {
   return "";
 }
 
+json editEntry(const std::u16string& file, const ListEdit& edit) {
+  json entry = {{"file", encodeUtf8(file)},
+                {"action", edit.kind == ListEdit::Kind::Set ? "set" : "remove"},
+                {"identifier", encodeUtf8(edit.appId)}};
+  if (edit.kind == ListEdit::Kind::Set) entry["version"] = encodeUtf8(edit.version);
+  return entry;
+}
+
 }  // namespace
 
 json checkJson(const CheckedList& checked) {
@@ -100,6 +108,27 @@ json changesJson(const CheckedList& before, const CheckedList& after,
   json document = {{"old", checkJson(before)}, {"new", checkJson(after)}};
   if (!before.unreadable && !after.unreadable) document["changes"] = entries;
   return document;
+}
+
+json editJson(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
+              const CheckedList& before, const CheckedList& after,
+              const std::vector<ListChange>& changes) {
+  json entry = editEntry(file, edit);
+  entry["written"] = true;
+  entry["lines"] = edited.lines;
+  entry["text"] = encodeUtf8(edited.done);
+  json document = {{"edit", entry}};
+  const json lists = changesJson(before, after, changes);
+  for (const auto& [key, value] : lists.items()) document[key] = value;
+  return document;
+}
+
+json editRefusalJson(const std::u16string& file, const ListEdit& edit,
+                     const std::u16string& reason) {
+  json entry = editEntry(file, edit);
+  entry["written"] = false;
+  entry["refusal"] = encodeUtf8(reason);
+  return {{"edit", entry}};
 }
 
 json fetchFailureJson(const std::u16string& url, const FetchFailureReport& failure) {

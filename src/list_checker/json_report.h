@@ -8,6 +8,7 @@
 #include "list_checker/fetched_list.h"
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
+#include "list_checker/list_edit.h"
 
 namespace quibex {
 
@@ -18,6 +19,15 @@ JsonDocument checkJson(const CheckedList& checked);
 JsonDocument changesJson(const CheckedList& before, const CheckedList& after,
                          const std::vector<ListChange>& changes);
 JsonDocument fetchFailureJson(const std::u16string& url, const FetchFailureReport& failure);
+
+// --set and --remove: the edit, then the lists before and after it and the changes, as
+// changesJson has them.
+JsonDocument editJson(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
+                      const CheckedList& before, const CheckedList& after,
+                      const std::vector<ListChange>& changes);
+// An edit refused, the list unchanged.
+JsonDocument editRefusalJson(const std::u16string& file, const ListEdit& edit,
+                             const std::u16string& reason);
 
 // The document as the checker prints it: UTF-8, indented, with a line end at its end.
 std::string jsonText(const JsonDocument& document);

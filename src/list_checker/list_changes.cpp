@@ -156,4 +156,14 @@ std::u16string changeText(const ListChange& change) {
   return who;
 }
 
+void writeChangesReport(const CheckedList& before, const CheckedList& after,
+                        const std::vector<ListChange>& changes, const LineWriter& writeLine) {
+  writeSummary(before, writeLine);
+  writeSummary(after, writeLine);
+  if (before.unreadable || after.unreadable) return;
+  writeLine(u"once " + visibleText(after.name) + u" is published instead of " +
+            visibleText(before.name) + u", the users of each application see:");
+  for (const ListChange& change : changes) writeLine(changeText(change));
+}
+
 }  // namespace quibex

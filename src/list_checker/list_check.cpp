@@ -86,6 +86,19 @@ void writeWarnings(const CheckedList& checked, const LineWriter& writeLine) {
   }
 }
 
+void writeSummary(const CheckedList& checked, const LineWriter& writeLine) {
+  const std::u16string name = visibleText(checked.name);
+  const std::size_t records = checked.list.records.size();
+  const std::size_t warnings = checked.warnings.size();
+  writeLine(name + u", read in " + checked.codePage + u": " + decimal(records) +
+            (records == 1 ? u" record, " : u" records, ") + decimal(warnings) +
+            (warnings == 1 ? u" warning" : u" warnings"));
+  writeWarnings(checked, writeLine);
+  if (checked.unreadable) {
+    writeLine(name + u": cannot be read: " + failureText(*checked.list.failure));
+  }
+}
+
 void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine) {
   const std::u16string name = visibleText(checked.name);
   writeLine(name + u", read in " + checked.codePage + u":");

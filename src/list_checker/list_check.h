@@ -52,6 +52,10 @@ using LineWriter = std::function<void(const std::u16string&)>;
 // The report in text, one line (without its line end) at a time.
 void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine);
 
+// The list in short: its name, code page and counts on one line, then its warnings and what kept
+// it from being read.
+void writeSummary(const CheckedList& checked, const LineWriter& writeLine);
+
 // The warnings' lines of the report, as they stand in it.
 void writeWarnings(const CheckedList& checked, const LineWriter& writeLine);
 

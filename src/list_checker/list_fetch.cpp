@@ -1,12 +1,14 @@
 // Fetching the list through the downloader's fetch and size limit.
 #include "list_checker/list_fetch.h"
 
-#include <span>
+#include <chrono>
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/list_in_memory.h"
 #include "downloader/list_sink.h"
+#include "downloader/signed_list.h"
 #include "text_util/ascii_text.h"
 #include "text_util/utf8.h"
 
@@ -16,17 +18,6 @@ namespace {
 
 using downloader::DownloadFailure;
 using downloader::FetchFailure;
-
-// The downloader's saving protocol writes a temporary file; the checker keeps the bytes.
-class ListInMemory : public downloader::TemporaryList {
- public:
-  void write(std::span<const char> bytes) override { bytes_.append(bytes.begin(), bytes.end()); }
-  void commit() override {}
-  std::string take() { return std::move(bytes_); }
-
- private:
-  std::string bytes_;
-};
 
 FetchFailureReport reportOf(const FetchFailure& failure) {
   return {downloader::exitStatus(failure.kind()), downloader::kindName(failure.kind()),
@@ -47,11 +38,15 @@ FetchedList fetchListToCheck(const std::optional<std::u16string>& url) {
         throw FetchFailure(DownloadFailure::CommandLine, 0, "the address is not https://");
       }
     }
-    ListInMemory list;
+    // The downloader's saving protocol writes a temporary file; the checker keeps the bytes.
+    downloader::ListInMemory list;
     // The checker shows no progress: it tells the outcome once the fetch is over.
     downloader::DownloadProgress silent;
     downloader::ListSink sink(list, settings.maxBytes, silent);
+    const auto started = std::chrono::steady_clock::now();
     downloader::fetchList(settings, sink);
+    // Where the downloader would save the list only with a good signature, so is it checked.
+    downloader::checkListSignature(settings, list.bytes(), started);
     fetched.bytes = list.take();
   } catch (const FetchFailure& failure) {
     fetched.failure = reportOf(failure);

@@ -61,6 +61,15 @@ ListSource withoutFirstBytes(ListSource source, std::size_t count) {
           }};
 }
 
+std::string readAllBytes(const ListSource& source) {
+  const std::unique_ptr<InputFile> file = source.open();
+  std::string bytes;
+  char block[64 * 1024];
+  while (const std::size_t got = file->read(block)) bytes.append(block, got);
+  file->close();
+  return bytes;
+}
+
 ListSource listInMemory(std::u16string name, std::string bytes) {
   auto held = std::make_shared<const std::string>(std::move(bytes));
   return {std::move(name), [held] { return std::make_unique<MemoryInputFile>(held); }};

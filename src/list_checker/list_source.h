@@ -17,6 +17,9 @@ struct ListSource {
   std::function<std::unique_ptr<InputFile>()> open;
 };
 
+// Every byte of the list, with the failures of opening and reading it.
+std::string readAllBytes(const ListSource& source);
+
 // A list already held in memory, such as one fetched from the network.
 ListSource listInMemory(std::u16string name, std::string bytes);
 

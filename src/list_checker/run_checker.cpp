@@ -5,6 +5,8 @@
 #include "list_checker/json_report.h"
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
+#include "list_checker/run_edit.h"
+#include "list_checker/run_signature.h"
 #include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
 
@@ -34,19 +36,6 @@ int checkOne(const CheckerArguments& arguments, const ListSource& source,
   return static_cast<int>(checked.outcome());
 }
 
-void writeSummary(const CheckedList& checked, const LineWriter& writeLine) {
-  const std::u16string name = visibleText(checked.name);
-  const std::size_t records = checked.list.records.size();
-  const std::size_t warnings = checked.warnings.size();
-  writeLine(name + u", read in " + checked.codePage + u": " + decimal(records) +
-            (records == 1 ? u" record, " : u" records, ") + decimal(warnings) +
-            (warnings == 1 ? u" warning" : u" warnings"));
-  writeWarnings(checked, writeLine);
-  if (checked.unreadable) {
-    writeLine(name + u": cannot be read: " + failureText(*checked.list.failure));
-  }
-}
-
 int checkChanges(const CheckerArguments& arguments, const CodePages& codePages,
                  CheckerSystem& system) {
   const CheckedList before = checkList(system.file(arguments.file), codePages, std::nullopt);
@@ -56,14 +45,7 @@ int checkChanges(const CheckerArguments& arguments, const CodePages& codePages,
   if (arguments.format == OutputFormat::Json) {
     system.writeJson(jsonText(changesJson(before, after, changes)));
   } else {
-    const LineWriter writeLine = reportLines(system);
-    writeSummary(before, writeLine);
-    writeSummary(after, writeLine);
-    if (readable) {
-      writeLine(u"once " + visibleText(after.name) + u" is published instead of " +
-                visibleText(before.name) + u", the users of each application see:");
-      for (const ListChange& change : changes) writeLine(changeText(change));
-    }
+    writeChangesReport(before, after, changes, reportLines(system));
   }
   if (!readable) return static_cast<int>(CheckOutcome::Unreadable);
   const bool warned = !before.warnings.empty() || !after.warnings.empty();
@@ -116,6 +98,13 @@ int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& syst
       return checkChanges(*arguments, *codePages, system);
     case CheckerMode::Fetch:
       return checkFetched(*arguments, *codePages, system);
+    case CheckerMode::Set:
+    case CheckerMode::Remove:
+      return runListEdit(*arguments, *codePages, system);
+    case CheckerMode::Sign:
+      return runListSigning(*arguments, system);
+    case CheckerMode::Verify:
+      return runListVerification(*arguments, system);
   }
   return kCommandRefused;
 }

@@ -9,6 +9,7 @@
 #include "list_checker/code_pages.h"
 #include "list_checker/fetched_list.h"
 #include "list_checker/list_source.h"
+#include "downloader/signature_encoding.h"
 
 namespace quibex {
 
@@ -23,6 +24,17 @@ class CheckerSystem {
   virtual std::optional<CodePages> codePages(const std::optional<std::u16string>& given) = 0;
   // The file of this name, as quibex opens its list.
   virtual ListSource file(const std::u16string& name) = 0;
+  // Puts bytes in the file of this name whole: written under a temporary name in its folder and
+  // renamed onto it, so that the name only ever names the old file or the new one. Raises the
+  // system's failure, the file unchanged.
+  virtual void replaceFile(const std::u16string& name, const std::string& bytes) = 0;
+  // The public key of the ECDSA P-256 private key in pem; nullopt when pem holds no such key
+  // that this system can use.
+  virtual std::optional<downloader::PublicKey> signersPublicKey(const std::string& pem) = 0;
+  // The DER ECDSA signature of message's SHA-256 by the private key in pem, which
+  // signersPublicKey took.
+  virtual std::string sign(const std::string& pem, const std::string& message) = 0;
+
   // Fetches the list as the downloader does, from url or else from the downloader's own
   // address.
   virtual FetchedList fetch(const std::optional<std::u16string>& url) = 0;

@@ -7,6 +7,7 @@ void ObservedStretch::restart() {
   bytes_.clear();
   from_ = nullptr;
   line_ = 1;
+  behind_ = 0;
 }
 
 void ObservedStretch::itemRead(const char* at, ItemFacts facts, bool endedByComma,
@@ -31,9 +32,14 @@ void ObservedStretch::itemRead(const char* at, ItemFacts facts, bool endedByComm
     closing = 1;
   }
   facts.textDropped = bytes_.size() - closing > textEnd_;
+  facts.from = behind_;
+  facts.textAt = behind_ + textBegin_;
+  facts.closingAt = behind_ + bytes_.size() - closing;
+  facts.to = behind_ + bytes_.size();
 
   observer_.itemRead(facts, text);
   countLines(textBegin_, bytes_.size());
+  behind_ += bytes_.size();
   bytes_.clear();
 }
 

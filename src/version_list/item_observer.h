@@ -14,6 +14,14 @@ struct ItemFacts {
   bool blanksSkipped = false;  // blanks in front of it were skipped
   bool blanksTrimmed = false;  // blanks at its end were dropped
   bool textDropped = false;    // text between its closing mark and what closes it was dropped
+  // Byte offsets in the file, for a program that edits the list in place: where the bytes behind
+  // what closed the item before begin (the blanks and line ends in front of this item included),
+  // where the item's text begins, where what closes it stands (a comma, a line end, or the end
+  // of the file) and where that ends.
+  std::size_t from = 0;
+  std::size_t textAt = 0;
+  std::size_t closingAt = 0;
+  std::size_t to = 0;
 };
 
 class ItemObserver {
@@ -68,6 +76,8 @@ class ObservedStretch {
   std::size_t textBegin_ = 0;
   std::size_t textEnd_ = 0;
   std::size_t line_ = 1;
+  // The bytes of the file in front of the stretch.
+  std::size_t behind_ = 0;
 };
 
 }  // namespace quibex

@@ -1,7 +1,25 @@
-# Configures the whole project afresh with one list address and checks the verdict:
-#   cmake -DCASE=<case> -DSOURCE=<source tree> -DBINARY=<scratch build tree> -P configure_check.cmake
+# Configures the whole project afresh with one list address (and a public key) and checks the
+# verdict:
+#   cmake -DCASE=<case> -DSOURCE=<source tree> -DBINARY=<scratch build tree> [-DKEYS=<folder of
+#         the test keys>] -P configure_check.cmake
 set(options -DQUIBEX_BUILD_TESTS=OFF -DQUIBEX_BUILD_BENCHMARKS=OFF)
-if(CASE STREQUAL "http_refused")
+if(CASE STREQUAL "public_key_accepted")
+  set(url "https://updates.example.com/kez.csv")
+  list(APPEND options "-DQUIBEX_LIST_PUBLIC_KEY=${KEYS}/publisher.pub.pem")
+  set(succeeds TRUE)
+  set(expected "")
+elseif(CASE STREQUAL "private_key_refused")
+  # The private key where the public one belongs: a publisher's easy slip, never built in.
+  set(url "https://updates.example.com/kez.csv")
+  list(APPEND options "-DQUIBEX_LIST_PUBLIC_KEY=${KEYS}/publisher.pem")
+  set(succeeds FALSE)
+  set(expected "QUIBEX_LIST_PUBLIC_KEY is no PEM public key of the curve P-256")
+elseif(CASE STREQUAL "missing_key_refused")
+  set(url "https://updates.example.com/kez.csv")
+  list(APPEND options "-DQUIBEX_LIST_PUBLIC_KEY=${KEYS}/none.pem")
+  set(succeeds FALSE)
+  set(expected "QUIBEX_LIST_PUBLIC_KEY names no file")
+elseif(CASE STREQUAL "http_refused")
   set(url "http://www.example.com/kez.csv")
   set(succeeds FALSE)
   set(expected "QUIBEX_LIST_ALLOW_HTTP=ON")

@@ -185,6 +185,78 @@ INSTANTIATE_TEST_SUITE_P(
                     kList, true, {{"https_proxy", "http://127.0.0.1:3129"}}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+const std::map<std::string, std::string> kSigningVariant = {
+    {"QUIBEX_DOWNLOADER_VARIANT", QUIBEX_SIGNED_TEST_DOWNLOADER}};
+
+TEST(SignedList, ASignedListIsSavedAndQuibexShowsTheNewVersion) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"}, kList, "good",
+                    signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
+                                 "2999-12-31"));
+  const PairOutcome outcome = runPair(scratch, kSigningVariant);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0);
+  EXPECT_EQ(outcome.downloaderError, "");
+  EXPECT_EQ(outcome.leftInFolder, Names{});
+  EXPECT_EQ(server.requests(), (Names{"GET /kez.csv " + kSettings.userAgent,
+                                      "GET /kez.csv.sig " + kSettings.userAgent}));
+}
+
+// Every list that its publisher did not sign, or no longer signs: none is saved, the downloader
+// ends with the signature's failure, and quibex shows the cannot-reach box.
+struct Signing {
+  std::string list;
+  std::string key;
+  std::string expires;
+};
+
+struct SignatureCase {
+  std::string name;
+  std::string served;                 // the list on the server
+  std::optional<Signing> signing;     // how the .sig on the server was made
+  std::optional<std::string> given;   // or the .sig itself; neither: there is none
+  std::string fault;                  // the failure's detail starts with it
+};
+
+class UnsignedList : public testing::TestWithParam<SignatureCase> {};
+
+TEST_P(UnsignedList, IsNotSavedAndQuibexShowsTheCannotReachBox) {
+  const SignatureCase& testCase = GetParam();
+  Scratch scratch;
+  std::optional<std::string> signature = testCase.given;
+  if (const auto& signing = testCase.signing) {
+    signature = signatureFor(signing->list, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS,
+                             signing->key, signing->expires);
+  }
+  TestServer server(scratch.root() / "server", {"serve"}, testCase.served, "good", signature);
+  const PairOutcome outcome = runPair(scratch, kSigningVariant);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
+  EXPECT_EQ(outcome.downloaderStatus, downloader::exitStatus(DownloadFailure::Signature));
+  EXPECT_TRUE(outcome.downloaderError.starts_with("NAPLOX.exe: signature ("))
+      << outcome.downloaderError;
+  EXPECT_NE(outcome.downloaderError.find("): " + testCase.fault + ": "), std::string::npos)
+      << outcome.downloaderError;
+  EXPECT_EQ(outcome.leftInFolder, Names{});
+}
+
+const std::string kChangedList = "other-app,5.1\r\ndemo-app,2.1\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsignedList,
+    testing::Values(
+        SignatureCase{"ChangedAfterSigning", kChangedList,
+                      Signing{kList, "publisher", "2999-12-31"}, std::nullopt, "changed"},
+        SignatureCase{"NoSignature", kList, std::nullopt, std::nullopt, "none"},
+        SignatureCase{"ByAnotherKey", kList, Signing{kList, "other", "2999-12-31"},
+                      std::nullopt, "another key"},
+        SignatureCase{"Expired", kList, Signing{kList, "publisher", "2020-01-31"},
+                      std::nullopt, "expired"},
+        SignatureCase{"SignatureOverTheLimit", kList, std::nullopt, std::string(4096, 'x'),
+                      "malformed"},
+        SignatureCase{"NoSignatureFile", kList, std::nullopt, "<html>not found</html>\n",
+                      "malformed"}),
+    [](const testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
+
 std::map<std::string, std::string> downloaderEnvironment() {
   return {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}};
 }

@@ -19,7 +19,8 @@ Child::Child(std::vector<std::string> arguments, const fs::path& folder,
                           .errors = Stream::sameAsOutput()}) {}
 
 TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& mode,
-                       const std::string& list, const std::string& certificate)
+                       const std::string& list, const std::string& certificate,
+                       const std::optional<std::string>& signature)
     : folder_(folder) {
   fs::create_directories(folder_);
   std::ofstream(folder_ / "served.csv", std::ios::binary) << list;
@@ -28,6 +29,10 @@ TestServer::TestServer(const fs::path& folder, const std::vector<std::string>& m
       QUIBEX_HTTPS_TEST_SERVER, "--cert", (ca / (certificate + ".crt")).string(),
       "--key", (ca / (certificate + ".key")).string(), "--ready", (folder_ / "ready").string(),
       "--log", (folder_ / "requests").string(), "--file", (folder_ / "served.csv").string()};
+  if (signature) {
+    std::ofstream(folder_ / "served.sig", std::ios::binary) << *signature;
+    arguments.insert(arguments.end(), {"--signature", (folder_ / "served.sig").string()});
+  }
   arguments.insert(arguments.end(), mode.begin(), mode.end());
   process_.emplace(arguments, folder_, std::map<std::string, std::string>{},
                    folder_ / "server-output");
@@ -66,6 +71,21 @@ TestProxy::TestProxy(const fs::path& folder) : folder_(folder) {
 }
 
 std::string TestProxy::log() const { return readFile(folder_ / "tinyproxy.log").value_or(""); }
+
+std::string signatureFor(const std::string& list, const fs::path& folder, const fs::path& keys,
+                         const std::string& key, const std::string& expires) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "to-sign.csv", std::ios::binary) << list;
+  const std::string pair = (keys / key).string();
+  const std::string command =
+      "cd '" + folder.string() + "' && { printf 'quibex-list-signature 1\\nkey sha256:'; " +
+      "openssl pkey -pubin -in '" + pair + ".pub.pem' -outform DER | sha256sum | cut -d' ' -f1; " +
+      "printf 'expires " + expires + "\\n'; } > header && cat header to-sign.csv > signed && " +
+      "openssl dgst -sha256 -sign '" + pair + ".pem' -out signature.der signed && " +
+      "{ cat header; printf 'signature '; base64 -w0 signature.der; echo; } > list.sig";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot sign: " + command);
+  return readFile(folder / "list.sig").value_or("");
+}
 
 void forgetTestHostName() {
   const char* hosts = std::getenv("QUIBEX_PRIVATE_HOSTS");

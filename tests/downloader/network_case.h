@@ -41,12 +41,14 @@ class Child {
 };
 
 // The test server on 127.0.0.1:8443 with one of make_test_ca.sh's certificates ("good",
-// "other-host", "expired", "untrusted"), answering /kez.csv as mode says (https_test_server.cpp)
-// and other paths with list. Its files go in folder.
+// "other-host", "expired", "untrusted"), answering /kez.csv as mode says (https_test_server.cpp),
+// /kez.csv.sig with signature (404 without one) and other paths with list. Its files go in
+// folder.
 class TestServer {
  public:
   TestServer(const fs::path& folder, const std::vector<std::string>& mode,
-             const std::string& list = kList, const std::string& certificate = "good");
+             const std::string& list = kList, const std::string& certificate = "good",
+             const std::optional<std::string>& signature = std::nullopt);
   // "<method> <target> <User-Agent>" per request.
   std::vector<std::string> requests() const;
 
@@ -66,6 +68,12 @@ class TestProxy {
   fs::path folder_;
   std::optional<Child> process_;
 };
+
+// The signature file of list by one of the test keys in keys ("publisher", built into the
+// signing variants, or "other"; support/test_list_keys.cmake), good through the day expires,
+// made in folder with openssl alone as the publishers' guide describes it.
+std::string signatureFor(const std::string& list, const fs::path& folder, const fs::path& keys,
+                         const std::string& key, const std::string& expires);
 
 // Takes quibex.test out of this private network's /etc/hosts, so that looking it up fails.
 void forgetTestHostName();

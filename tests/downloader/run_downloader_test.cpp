@@ -33,7 +33,7 @@ class RunDownloaderTest : public testing::Test {
   void SetUp() override { fake::reset(); }
 
   int run(std::vector<std::u16string> arguments = {u"kez.csv"}) {
-    const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test"};
+    const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test", ""};
     return runDownloader(arguments, settings, progress);
   }
 

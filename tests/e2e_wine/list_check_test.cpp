@@ -3,6 +3,8 @@
 // the publishers' checker, quibex-list.exe, on the same lists.
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -285,6 +287,58 @@ TEST_F(ListChecker, ToldAFailedFetchWithTheDownloadersFailure) {
   EXPECT_EQ(failure.at("number"), 2);
   EXPECT_EQ(failure.at("kind"), "command-line");
   EXPECT_EQ(http.exitStatus, 2);
+}
+
+// --set in the ANSI code page, 932, with a Japanese identifier: the version's item alone is
+// written, and the real quibex.exe offers the version that was set.
+TEST_F(ListChecker, SetsAVersionThatQuibexOffers) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  const ConsoleRun set = check({"--set", "kez.csv", "ソフト,表", "第３版"});
+  EXPECT_EQ(set.exitStatus, 0) << set.output << set.errors;
+  EXPECT_TRUE(set.output.starts_with(
+      "kez.csv: [ソフト,表] set to [第３版] on line 2 (was [第２版ﾊﾞｰｼﾞｮﾝ])\r\n"))
+      << set.output;
+  const std::string written = readFile(file("kez.csv"));
+  EXPECT_EQ(written, "\xBF\xCC\xC4,9.9\r\n\"" + kSoftware + ",\x95\x5C\",\x91\xE6\x82\x52\x94\xC5\r\n");
+
+  const ConsoleRun refused = check({"--set", "kez.csv", "ソフト,表", "2.0 café"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_TRUE(refused.errors.starts_with("quibex-list: kez.csv is left as it is: the version "
+                                         "[2.0 café] holds a character that code page 932 "
+                                         "cannot hold"))
+      << refused.errors;
+  EXPECT_EQ(readFile(file("kez.csv")), written);
+
+  std::filesystem::remove(file("kez.csv"));
+  provideDownloader(written);
+  BoxProbe& probe = startQuibex(u"ソフト,表 1.0");
+  expectBoxThenEnd(probe, "information", newVersionText(u"第３版"));
+}
+
+// --sign and --verify on CNG: what quibex-list.exe signs, openssl checks as the guide says, and a
+// list changed after signing is told.
+TEST_F(ListChecker, SignsWithCngWhatOpensslVerifies) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  const std::string folder = folder_.string();
+  ASSERT_EQ(std::system(("cd '" + folder + "' && openssl ecparam -name prime256v1 -genkey -noout "
+                         "-out key.pem && openssl ec -in key.pem -pubout -out public.pem "
+                         "2>/dev/null").c_str()),
+            0);
+  const ConsoleRun sign = check({"--sign", "kez.csv", "--key", "key.pem"});
+  ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
+  EXPECT_EQ(std::system(("cd '" + folder + "' && head -n 3 kez.csv.sig > signed && cat kez.csv "
+                         ">> signed && sed -n 's/^signature //p' kez.csv.sig | base64 -d > "
+                         "signature.der && openssl dgst -sha256 -verify public.pem -signature "
+                         "signature.der signed >/dev/null").c_str()),
+            0);
+  const ConsoleRun holds = check({"--verify", "kez.csv", "--public-key", "public.pem"});
+  EXPECT_EQ(holds.exitStatus, 0) << holds.output;
+  EXPECT_TRUE(holds.output.starts_with("kez.csv: the signature holds: ")) << holds.output;
+
+  writeFile(file("kez.csv"), kSjisRecords + "APP,1\r\n");
+  const ConsoleRun changed = check({"--verify", "kez.csv", "--public-key", "public.pem"});
+  EXPECT_EQ(changed.exitStatus, 2);
+  EXPECT_TRUE(changed.output.starts_with("kez.csv: signature: changed: ")) << changed.output;
 }
 
 }  // namespace

@@ -32,14 +32,17 @@ const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
 // A downloader that fails holds the name for 12 s; its whole run stays well within this.
 constexpr std::chrono::seconds kRunBound = 120s;
 
-std::filesystem::path testDownloader() {
+// A path of this build's programs.env: naplox_test, naplox_signed_test, list_keys.
+std::filesystem::path listedPath(const std::string& name) {
   std::ifstream listed(std::filesystem::path(std::getenv("QUIBEX_WINE_SUITE")) / "programs.env");
   for (std::string line; std::getline(listed, line);) {
-    if (line.rfind("naplox_test=", 0) == 0) return line.substr(line.find('=') + 1);
+    if (line.rfind(name + "=", 0) == 0) return line.substr(line.find('=') + 1);
   }
-  ADD_FAILURE() << "programs.env names no naplox_test";
+  ADD_FAILURE() << "programs.env names no " << name;
   return {};
 }
+
+std::filesystem::path testDownloader() { return listedPath("naplox_test"); }
 
 class NaploxTest : public WineTest {
  protected:
@@ -267,6 +270,46 @@ const FailureCase kFailureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxFails, testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Signed lists: the variant with the publisher's key built in checks with CNG ---
+
+struct SignedCase {
+  const char* name;
+  std::string served;  // the list on the server, signed as dt::kList was
+  const char* key;     // the key that signed
+  int status;
+};
+
+void PrintTo(const SignedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxSigned : public NaploxTest, public testing::WithParamInterface<SignedCase> {};
+
+TEST_P(NaploxSigned, SavesOnlyWhatItsPublisherSigned) {
+  const SignedCase& testCase = GetParam();
+  const dt::TestServer served(server(), {"serve"}, testCase.served, "good",
+                              dt::signatureFor(dt::kList, folder_ / "signing",
+                                               listedPath("list_keys"), testCase.key,
+                                               "2999-12-31"));
+  BoxProbe& probe = startDownloader(u"kez.csv", listedPath("naplox_signed_test"));
+  EXPECT_EQ(exitStatus(probe), testCase.status);
+  if (testCase.status == 0) {
+    EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+    EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+  } else {
+    EXPECT_EQ(left(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(served.requests(), (std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent,
+                                                         "GET /kez.csv.sig " + kSettings.userAgent}));
+}
+
+const SignedCase kSignedCases[] = {
+    {"signed", dt::kList, "publisher", 0},
+    {"changed_after_signing", "other-app,5.1\r\ndemo-app,2.1\r\n", "publisher", 12},
+    {"by_another_key", dt::kList, "other", 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSigned, testing::ValuesIn(kSignedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Refused command lines: status 2, nothing written ---

@@ -7,6 +7,7 @@
 
 #include "checker_run.h"
 #include "e2e_harness.h"
+#include "platform/posix/text_encoding.h"
 
 namespace quibex::checker {
 namespace {
@@ -65,6 +66,51 @@ TEST_P(Agreement, TheCheckerTellsWhatQuibexDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, Agreement, ::testing::ValuesIn(kAgreementCases),
                          [](const ::testing::TestParamInfo<AgreementCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A list written by --set, then read by the real quibex: the application is offered the version
+// that was set, whatever the list around it holds.
+struct WrittenCase {
+  const char* name;
+  std::string list;
+  std::string appId;
+  std::string version;
+};
+
+void PrintTo(const WrittenCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const WrittenCase kWrittenCases[] = {
+    {"set_a_listed_version", "other,9.9\r\napp,1.0\r\n", "app", "2.0"},
+    {"add_to_a_list", "other,9.9\r\n", "app", "2.0"},
+    {"add_behind_a_last_line_without_its_end", "other,9.9", "app", "2.0"},
+    {"set_the_first_of_two_records", "app,1.0\r\napp,3.0\r\n", "app", "2.0"},
+    {"a_comma_and_blanks", "other,9.9\r\n", "Report,Pro", " 2.0, beta "},
+    {"japanese", "表示,第２版\r\nソフト,1.0\r\n", "ソフト", "第３版"},
+    {"a_quoted_version_with_dropped_text", "app,\"1.0\" beta,x,1\r\n", "app", "2.0"},
+};
+
+class Written : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(Written, QuibexOffersTheVersionSet) {
+  const WrittenCase& testCase = GetParam();
+  e2e::Scratch checkerScratch;
+  checkerScratch.write("kez.csv", testCase.list);
+  const CheckerRun set = runChecker(checkerScratch.work(),
+                                    {"--set", "kez.csv", testCase.appId, testCase.version});
+  ASSERT_TRUE(set.exitStatus == 0 || set.exitStatus == 1) << set.output << set.errors;
+  const std::string written = checkerScratch.read("kez.csv").value_or("");
+
+  e2e::Scratch quibexScratch;
+  quibexScratch.offerList(written);
+  const std::vector<e2e::Box> shown = e2e::runToEnd(quibexScratch, {testCase.appId, "0.1"});
+  const std::vector<e2e::Box> expected = {
+      e2e::newVersionBox(LocaleEncoding("UTF-8").decode(testCase.version))};
+  EXPECT_EQ(shown, expected) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, Written, ::testing::ValuesIn(kWrittenCases),
+                         [](const ::testing::TestParamInfo<WrittenCase>& info) {
                            return std::string(info.param.name);
                          });
 

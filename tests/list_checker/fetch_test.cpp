@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +151,51 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "http://quibex.test:8443/kez.csv"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The variant with the downloader's signing test key built in checks the signature as the
+// downloader does: a list signed by quibex-list --sign with the publisher's key is checked, a list
+// changed after signing is the signature's failure.
+FetchRun runSignedFetch(const Scratch& scratch, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {QUIBEX_LIST_SIGNED_TEST_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  Child checker(words, scratch.root / "work", {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}},
+                scratch.root / "checker.out");
+  EXPECT_TRUE(checker.waitForExit()) << "quibex-list still runs";
+  return {readFile(scratch.root / "checker.out").value_or(""), checker.exitStatus()};
+}
+
+std::string signedBy(const Scratch& scratch, const std::string& list) {
+  std::ofstream(scratch.root / "work" / "to-sign.csv", std::ios::binary) << list;
+  const FetchRun sign = runSignedFetch(
+      scratch, {"--sign", "to-sign.csv", "--key", QUIBEX_TEST_LIST_KEYS "/publisher.pem"});
+  EXPECT_EQ(sign.exitStatus, 0) << sign.output;
+  const std::string signature = readFile(scratch.root / "work" / "to-sign.csv.sig").value_or("");
+  fs::remove(scratch.root / "work" / "to-sign.csv");
+  fs::remove(scratch.root / "work" / "to-sign.csv.sig");
+  return signature;
+}
+
+TEST(SignedFetchedList, IsCheckedWhenItsSignatureHolds) {
+  const Scratch scratch;
+  const std::string list = "Editor,3.2.1\r\n";
+  TestServer server(scratch.root / "server", {"serve"}, list, "good", signedBy(scratch, list));
+  const FetchRun run = runSignedFetch(scratch, {"--fetch"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("line 1: [Editor] [3.2.1]"), std::string::npos) << run.output;
+  EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent,
+                                                         "GET /kez.csv.sig " + kSettings.userAgent}));
+}
+
+TEST(SignedFetchedList, ChangedAfterSigningIsTheSignaturesFailure) {
+  const Scratch scratch;
+  TestServer server(scratch.root / "server", {"serve"}, "Editor,3.2.2\r\n", "good",
+                    signedBy(scratch, "Editor,3.2.1\r\n"));
+  const FetchRun run = runSignedFetch(scratch, {"--fetch"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.output.find(": cannot be fetched: failure 12 (signature, "), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(": changed: "), std::string::npos) << run.output;
+}
 
 }  // namespace
 }  // namespace quibex::downloader_test

@@ -2,7 +2,7 @@
 // loopback only. It answers /kez.csv as its mode says and any other path with --file, so that a
 // redirect can lead back to it. Usage:
 //   https_test_server --cert C --key K [--port 8443] [--ready FILE] [--log FILE] [--file LIST]
-//                     MODE [ARGUMENT]
+//                     [--signature SIG] MODE [ARGUMENT]
 // MODE:
 //   serve                  LIST with status 200
 //   status N               status N with a short body
@@ -19,7 +19,8 @@
 //                          asks for the user's logon, but from the server itself
 // --ready: the file is made once the server listens. --log: a line "<method> <target>
 // <User-Agent>" per request, with " credentials" after it when the request carried an
-// Authorization or Proxy-Authorization header. The request target may come in absolute form
+// Authorization or Proxy-Authorization header. --signature: /kez.csv.sig is answered with this
+// file; without it, with 404. The request target may come in absolute form
 // (https://host:port/kez.csv), as some clients send it inside a proxy's tunnel.
 #include <httplib.h>
 
@@ -38,7 +39,8 @@
 namespace {
 
 struct Options {
-  std::map<std::string, std::string> named;  // --cert, --key, --port, --ready, --log, --file
+  // --cert, --key, --port, --ready, --log, --file, --signature
+  std::map<std::string, std::string> named;
   std::string mode;
   std::string argument;
 };
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   const std::string list =
       options.named.count("--file") ? readWhole(options.named.at("--file")) : std::string();
+  const bool signed_ = options.named.count("--signature") != 0;
+  const std::string signature = signed_ ? readWhole(options.named.at("--signature")) : "";
   httplib::SSLServer server(options.named.at("--cert").c_str(), options.named.at("--key").c_str());
   if (!server.is_valid()) usage("cannot load the certificate or the key");
 
@@ -176,6 +180,13 @@ int main(int argc, char** argv) {
     }
     if (pathOf(request.target) == "/kez.csv") {
       answerKezCsv(options, list, response);
+    } else if (pathOf(request.target) == "/kez.csv.sig") {
+      if (signed_) {
+        response.set_content(signature, "text/plain");
+      } else {
+        response.status = 404;
+        response.set_content("no signature\n", "text/plain");
+      }
     } else {
       response.set_content(list, "text/csv");
     }

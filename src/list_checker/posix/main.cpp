@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "list_checker/list_fetch.h"
+#include "list_checker/posix/list_signing.h"
+#include "list_checker/posix/replace_file.h"
 #include "list_checker/run_checker.h"
 #include "platform/posix/list_file.h"
 #include "platform/posix/text_encoding.h"
@@ -23,7 +25,8 @@ void write(std::FILE* stream, const std::string& bytes) {
 quibex::CodePage codePageNamed(const std::string& characterSet) {
   auto encoding = std::make_shared<quibex::LocaleEncoding>(characterSet.c_str());
   return {quibex::ascii(characterSet),
-          [encoding](std::string_view bytes) { return encoding->decode(bytes); }};
+          [encoding](std::string_view bytes) { return encoding->decode(bytes); },
+          [encoding](std::u16string_view text) { return encoding->encode(text); }};
 }
 
 class PosixCheckerSystem : public quibex::CheckerSystem {
@@ -47,6 +50,18 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
 
   quibex::ListSource file(const std::u16string& name) override {
     return {name, [path = locale_.encode(name)] { return quibex::openListFile(path); }};
+  }
+
+  void replaceFile(const std::u16string& name, const std::string& bytes) override {
+    quibex::replaceFile(locale_.encode(name), bytes);
+  }
+
+  std::optional<quibex::downloader::PublicKey> signersPublicKey(const std::string& pem) override {
+    return quibex::signersPublicKey(pem);
+  }
+
+  std::string sign(const std::string& pem, const std::string& message) override {
+    return quibex::signWithKey(pem, message);
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
@@ -80,5 +95,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "quibex-list: %s\n", failure.what());
     return failure.number();
+  } catch (const std::exception& failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quibex-list: %s\n", failure.what());
+    return 2;
   }
 }

@@ -2,12 +2,15 @@
 // C runtime splits them. Its text report goes to the console in Unicode, or as UTF-8 when the
 // output is redirected to a file or a pipe; its JSON document is UTF-8 either way. It opens the
 // list as quibex.exe does, and makes no window, so it runs without a desktop.
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "list_checker/list_fetch.h"
 #include "list_checker/run_checker.h"
+#include "list_checker/win32/list_signing.h"
+#include "list_checker/win32/replace_file.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/list_file.h"
 #include "platform/win32/text_encoding.h"
@@ -76,7 +79,8 @@ std::optional<unsigned> codePageNumber(const std::u16string& given) {
 
 quibex::CodePage codePageNumbered(unsigned number) {
   return {u"code page " + quibex::decimal(number),
-          [number](std::string_view bytes) { return quibex::decodeInCodePage(number, bytes); }};
+          [number](std::string_view bytes) { return quibex::decodeInCodePage(number, bytes); },
+          [number](std::u16string_view text) { return quibex::encodeInCodePage(number, text); }};
 }
 
 class Win32CheckerSystem : public quibex::CheckerSystem {
@@ -96,6 +100,18 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
 
   quibex::ListSource file(const std::u16string& name) override {
     return {name, [name] { return quibex::openListFile(name); }};
+  }
+
+  void replaceFile(const std::u16string& name, const std::string& bytes) override {
+    quibex::replaceFile(name, bytes);
+  }
+
+  std::optional<quibex::downloader::PublicKey> signersPublicKey(const std::string& pem) override {
+    return quibex::signersPublicKey(pem);
+  }
+
+  std::string sign(const std::string& pem, const std::string& message) override {
+    return quibex::signWithKey(pem, message);
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
@@ -120,5 +136,9 @@ int wmain(int argc, wchar_t** argv) {
     writeText(STD_ERROR_HANDLE,
               u"quibex-list: " + quibex::fromWide(quibex::wideFromUtf8(failure.what())) + u"\n");
     return failure.number();
+  } catch (const std::exception& failure) {
+    writeText(STD_ERROR_HANDLE,
+              u"quibex-list: " + quibex::fromWide(quibex::wideFromUtf8(failure.what())) + u"\n");
+    return 2;
   }
 }

@@ -101,4 +101,17 @@ std::u16string Win32Platform::decodeCodePage(std::string_view bytes) {
   return decodeInCodePage(CP_ACP, bytes);
 }
 
+std::string encodeInCodePage(unsigned codePage, std::u16string_view text) {
+  if (text.empty()) return {};
+  const std::wstring wide = toWide(text);
+  const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                        size, nullptr, nullptr);
+  }
+  return bytes;
+}
+
 }  // namespace quibex

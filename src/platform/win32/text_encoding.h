@@ -20,4 +20,8 @@ std::wstring wideFromUtf8(std::string_view text);
 // character in the code page become U+FFFD, each on its own, and decoding goes on behind them.
 std::u16string decodeInCodePage(unsigned codePage, std::string_view bytes);
 
+// UTF-16 turned into a code page. A character that the code page cannot hold becomes its
+// default character, or the look-alike that the system maps it to.
+std::string encodeInCodePage(unsigned codePage, std::u16string_view text);
+
 }  // namespace quibex

@@ -1,0 +1,161 @@
+// Reading and writing the signature file, and the order in which its faults are told.
+#include "downloader/list_signature.h"
+
+#include <cstdio>
+
+#include "downloader/signature_check.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "quibex-list-signature 1\n";
+constexpr std::string_view kKeyPrefix = "key sha256:";
+constexpr std::string_view kExpiresPrefix = "expires ";
+constexpr std::string_view kSignaturePrefix = "signature ";
+
+struct SignatureLines {
+  std::string_view header;  // the first three lines
+  std::string keyName;
+  std::chrono::sys_days expires;
+  RawSignature signature;
+};
+
+// The next line of text, without its LF; false when no LF ends it or it does not start with
+// prefix.
+bool takeLine(std::string_view& text, std::string_view prefix, std::string_view& value) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos || !text.starts_with(prefix)) return false;
+  value = text.substr(prefix.size(), end - prefix.size());
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+std::optional<SignatureLines> parseSignatureFile(std::string_view file, std::string& problem) {
+  std::string_view rest = file;
+  std::string_view key;
+  std::string_view expires;
+  std::string_view signature;
+  if (!rest.starts_with(kFirstLine)) {
+    problem = "it does not start with the line \"quibex-list-signature 1\"";
+    return std::nullopt;
+  }
+  rest.remove_prefix(kFirstLine.size());
+  if (!takeLine(rest, kKeyPrefix, key) || key.size() != 64 ||
+      key.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    problem = "its second line is not \"key sha256:\" and 64 hexadecimal digits";
+    return std::nullopt;
+  }
+  if (!takeLine(rest, kExpiresPrefix, expires) || !parseDate(expires)) {
+    problem = "its third line is not \"expires\" and a date YYYY-MM-DD";
+    return std::nullopt;
+  }
+  const std::string_view header = file.substr(0, file.size() - rest.size());
+  if (!takeLine(rest, kSignaturePrefix, signature) || !rest.empty()) {
+    problem = "its fourth and last line is not \"signature\" and the signature";
+    return std::nullopt;
+  }
+  const std::optional<std::string> der = decodeBase64(signature);
+  const std::optional<RawSignature> raw = der ? rawSignatureFromDer(*der) : std::nullopt;
+  if (!raw) {
+    problem = "its signature is not a base64 DER ECDSA signature";
+    return std::nullopt;
+  }
+  return SignatureLines{header, std::string(key), *parseDate(expires), *raw};
+}
+
+}  // namespace
+
+const char* signatureFaultName(SignatureFault fault) {
+  return fault == SignatureFault::AnotherKey ? "another key" : signatureFaultKind(fault);
+}
+
+const char* signatureFaultKind(SignatureFault fault) {
+  switch (fault) {
+    case SignatureFault::None:
+      return "none";
+    case SignatureFault::Changed:
+      return "changed";
+    case SignatureFault::AnotherKey:
+      return "another-key";
+    case SignatureFault::Expired:
+      return "expired";
+    case SignatureFault::Malformed:
+      return "malformed";
+  }
+  return "malformed";
+}
+
+std::optional<std::chrono::sys_days> parseDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4);
+  const int month = number(5, 2);
+  const int day = number(8, 2);
+  if (year < 0 || month < 0 || day < 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date);
+}
+
+std::string formatDate(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+std::chrono::sys_days todayUtc() {
+  // The system clock counts Unix time, which is UTC.
+  return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+}
+
+std::string signedHeader(const PublicKey& key, std::chrono::sys_days expires) {
+  return std::string(kFirstLine) + std::string(kKeyPrefix) +
+         hexDigits(sha256(key.subjectPublicKeyInfo)) + "\n" + std::string(kExpiresPrefix) +
+         formatDate(expires) + "\n";
+}
+
+std::string signedMessage(std::string_view header, std::string_view list) {
+  return std::string(header) + std::string(list);
+}
+
+std::string signatureFile(std::string_view header, std::string_view derSignature) {
+  return std::string(header) + std::string(kSignaturePrefix) + encodeBase64(derSignature) + "\n";
+}
+
+SignatureVerdict verifyListSignature(std::string_view list,
+                                     const std::optional<std::string>& signature,
+                                     const PublicKey& key, std::chrono::sys_days today) {
+  if (!signature) return {SignatureFault::None, "the list has no signature beside it"};
+  std::string problem;
+  const std::optional<SignatureLines> lines = parseSignatureFile(*signature, problem);
+  if (!lines) return {SignatureFault::Malformed, "the signature file is malformed: " + problem};
+  const std::string keyName = hexDigits(sha256(key.subjectPublicKeyInfo));
+  if (lines->keyName != keyName) {
+    return {SignatureFault::AnotherKey,
+            "signed by another key (sha256:" + lines->keyName + "), not by sha256:" + keyName};
+  }
+  if (!signatureHolds(key, signedMessage(lines->header, list), lines->signature)) {
+    return {SignatureFault::Changed,
+            "the signature does not hold: the list or its signature was changed after signing"};
+  }
+  if (today > lines->expires) {
+    return {SignatureFault::Expired, "the signature expired at the end of " +
+                                         formatDate(lines->expires) + " (UTC)"};
+  }
+  return {std::nullopt, "signed by sha256:" + keyName + ", good through " +
+                            formatDate(lines->expires) + " (UTC)"};
+}
+
+}  // namespace quibex::downloader

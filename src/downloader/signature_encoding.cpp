@@ -1,0 +1,173 @@
+// base64, PEM, the P-256 key's fixed DER and the signature's DER, written out for the one key
+// type that lists are signed with.
+#include "downloader/signature_encoding.h"
+
+#include <algorithm>
+
+namespace quibex::downloader {
+
+namespace {
+
+// The byte strings hold NUL bytes: their length is the literal's, not up to the first NUL.
+using namespace std::string_view_literals;
+
+constexpr std::string_view kBase64Digits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// SubjectPublicKeyInfo { AlgorithmIdentifier { id-ecPublicKey, prime256v1 }, BIT STRING } up to
+// the point, which is all that varies from one P-256 key to another.
+constexpr std::string_view kP256InfoPrefix =
+    "\x30\x59\x30\x13\x06\x07\x2a\x86\x48\xce\x3d\x02\x01\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07"
+    "\x03\x42\x00"sv;
+constexpr std::size_t kPointSize = 65;
+
+// ECPrivateKey { version 1, privateKey OCTET STRING (32), [0] prime256v1, [1] BIT STRING (point) }
+// around the scalar and the point, the same for every P-256 key written so.
+constexpr std::string_view kP256PrivateKeyPrefix = "\x30\x77\x02\x01\x01\x04\x20"sv;
+constexpr std::string_view kP256PrivateKeyMiddle =
+    "\xa0\x0a\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07\xa1\x44\x03\x42\x00"sv;
+
+int digitValue(char c) {
+  const std::size_t at = kBase64Digits.find(c);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// An INTEGER of the signature, its sign byte dropped, as 32 bytes; false when it does not fit
+// or is not written in the fewest bytes.
+bool readInteger(std::string_view& der, unsigned char* out) {
+  if (der.size() < 2 || der[0] != 0x02) return false;
+  const std::size_t length = static_cast<unsigned char>(der[1]);
+  if (length == 0 || length > 33 || der.size() < 2 + length) return false;
+  std::string_view value = der.substr(2, length);
+  der.remove_prefix(2 + length);
+  if (static_cast<unsigned char>(value[0]) & 0x80) return false;  // negative
+  if (value.size() > 1 && value[0] == 0 && !(static_cast<unsigned char>(value[1]) & 0x80)) {
+    return false;  // a zero byte that no sign bit needs
+  }
+  if (value.size() == 33) {
+    if (value[0] != 0) return false;
+    value.remove_prefix(1);
+  }
+  std::fill(out, out + 32, 0);
+  std::copy(value.begin(), value.end(), out + 32 - value.size());
+  return true;
+}
+
+std::string integerDer(const unsigned char* value) {
+  std::size_t first = 0;
+  while (first < 31 && value[first] == 0) ++first;
+  std::string bytes(reinterpret_cast<const char*>(value) + first, 32 - first);
+  if (static_cast<unsigned char>(bytes[0]) & 0x80) bytes.insert(bytes.begin(), '\0');
+  return std::string{'\x02', static_cast<char>(bytes.size())} + bytes;
+}
+
+}  // namespace
+
+std::string encodeBase64(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
+    text += kBase64Digits[(value >> 18) & 63];
+    text += kBase64Digits[(value >> 12) & 63];
+    text += i + 1 < bytes.size() ? kBase64Digits[(value >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kBase64Digits[value & 63] : '=';
+  }
+  return text;
+}
+
+std::optional<std::string> decodeBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const std::size_t padding = last ? std::count(text.end() - 2, text.end(), '=') : 0;
+    if (padding == 1 && text[i + 3] != '=') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const int digit = j >= 4 - padding ? 0 : digitValue(text[i + j]);
+      if (digit < 0) return std::nullopt;
+      value = value << 6 | static_cast<unsigned>(digit);
+    }
+    bytes += static_cast<char>(value >> 16);
+    if (padding < 2) bytes += static_cast<char>(value >> 8 & 0xFF);
+    if (padding < 1) bytes += static_cast<char>(value & 0xFF);
+  }
+  return bytes;
+}
+
+std::optional<std::string> pemBlock(std::string_view pem, std::string_view label) {
+  const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+  const std::string end = "-----END " + std::string(label) + "-----";
+  const std::size_t from = pem.find(begin);
+  if (from == std::string_view::npos) return std::nullopt;
+  const std::size_t to = pem.find(end, from);
+  if (to == std::string_view::npos) return std::nullopt;
+  std::string body;
+  for (const char c : pem.substr(from + begin.size(), to - from - begin.size())) {
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') body += c;
+  }
+  return decodeBase64(body);
+}
+
+std::optional<PublicKey> publicKeyFromPem(std::string_view pem) {
+  const std::optional<std::string> der = pemBlock(pem, "PUBLIC KEY");
+  return der ? publicKeyFromInfo(*der) : std::nullopt;
+}
+
+std::optional<PublicKey> publicKeyFromInfo(std::string_view der) {
+  if (der.size() != kP256InfoPrefix.size() + kPointSize || !der.starts_with(kP256InfoPrefix) ||
+      der[kP256InfoPrefix.size()] != '\x04') {
+    return std::nullopt;
+  }
+  return PublicKey{std::string(der), std::string(der.substr(kP256InfoPrefix.size()))};
+}
+
+std::optional<PrivateKey> privateKeyFromPem(std::string_view pem) {
+  const std::optional<std::string> der = pemBlock(pem, "EC PRIVATE KEY");
+  constexpr std::size_t kScalarSize = 32;
+  const std::size_t pointAt = kP256PrivateKeyPrefix.size() + kScalarSize +
+                              kP256PrivateKeyMiddle.size();
+  if (!der || der->size() != pointAt + kPointSize || !der->starts_with(kP256PrivateKeyPrefix) ||
+      der->substr(pointAt - kP256PrivateKeyMiddle.size(), kP256PrivateKeyMiddle.size()) !=
+          kP256PrivateKeyMiddle ||
+      (*der)[pointAt] != '\x04') {
+    return std::nullopt;
+  }
+  return PrivateKey{der->substr(kP256PrivateKeyPrefix.size(), kScalarSize), der->substr(pointAt)};
+}
+
+std::string subjectPublicKeyInfo(std::string_view point) {
+  return std::string(kP256InfoPrefix) + std::string(point);
+}
+
+std::optional<RawSignature> rawSignatureFromDer(std::string_view der) {
+  if (der.size() < 2 || der[0] != 0x30 || static_cast<unsigned char>(der[1]) != der.size() - 2) {
+    return std::nullopt;
+  }
+  der.remove_prefix(2);
+  RawSignature raw{};
+  if (!readInteger(der, raw.data()) || !readInteger(der, raw.data() + 32) || !der.empty()) {
+    return std::nullopt;
+  }
+  return raw;
+}
+
+std::string derFromRawSignature(const RawSignature& raw) {
+  const std::string body = integerDer(raw.data()) + integerDer(raw.data() + 32);
+  return std::string{'\x30', static_cast<char>(body.size())} + body;
+}
+
+std::string hexDigits(std::string_view bytes) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+}  // namespace quibex::downloader

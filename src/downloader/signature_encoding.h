@@ -1,0 +1,54 @@
+// The encodings around a list's signature: base64, PEM, a P-256 public key in its
+// SubjectPublicKeyInfo, and an ECDSA signature in DER or as r and s.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quibex::downloader {
+
+std::string encodeBase64(std::string_view bytes);
+// nullopt for anything but padded base64 without blanks or line ends.
+std::optional<std::string> decodeBase64(std::string_view text);
+
+// The DER bytes of the first PEM block with this label ("PUBLIC KEY", "EC PRIVATE KEY"), its
+// base64 lines joined; nullopt when there is none, or its body is not base64.
+std::optional<std::string> pemBlock(std::string_view pem, std::string_view label);
+
+// An ECDSA public key on the curve P-256, as openssl writes it (uncompressed point).
+struct PublicKey {
+  std::string subjectPublicKeyInfo;  // DER, the bytes whose SHA-256 names the key
+  std::string point;                 // 65 bytes: 0x04, X, Y
+};
+
+// The key in a PEM "PUBLIC KEY" block, or in its DER; nullopt when there is none, or it is no
+// P-256 key.
+std::optional<PublicKey> publicKeyFromPem(std::string_view pem);
+std::optional<PublicKey> publicKeyFromInfo(std::string_view subjectPublicKeyInfo);
+
+// An ECDSA P-256 private key with its public point, as `openssl ecparam -name prime256v1 -genkey
+// -noout` writes it: a PEM "EC PRIVATE KEY" block (SEC 1) that names the curve and holds the
+// public key. nullopt for any other key or form.
+struct PrivateKey {
+  std::string scalar;  // 32 bytes, big-endian
+  std::string point;   // 65 bytes: 0x04, X, Y
+};
+std::optional<PrivateKey> privateKeyFromPem(std::string_view pem);
+// The SubjectPublicKeyInfo of an uncompressed P-256 point.
+std::string subjectPublicKeyInfo(std::string_view point);
+
+// r and s, 32 bytes each, big-endian: the form in which the systems' interfaces take and give
+// an ECDSA P-256 signature.
+using RawSignature = std::array<unsigned char, 64>;
+
+// A DER ECDSA-Sig-Value (SEQUENCE of the INTEGERs r and s), as openssl makes it; nullopt when
+// the bytes are anything else.
+std::optional<RawSignature> rawSignatureFromDer(std::string_view der);
+std::string derFromRawSignature(const RawSignature& raw);
+
+// Bytes as lowercase hexadecimal digits.
+std::string hexDigits(std::string_view bytes);
+
+}  // namespace quibex::downloader

@@ -1,0 +1,113 @@
+// bcrypt.dll, loaded from the system folder on first use, and the few steps over it that both the
+// signature check and the signing take.
+#include "downloader/win32/bcrypt_api.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "downloader/download_failure.h"
+#include "downloader/win32/system_library.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+template <typename Function>
+void take(HMODULE library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(systemFunction<void()>(library, name));
+  if (function == nullptr) {
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                       std::string("bcrypt.dll has no ") + name);
+  }
+}
+
+BcryptApi load() {
+  const HMODULE library = loadSystemLibrary(L"bcrypt.dll");
+  if (library == nullptr) {
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                       "loading bcrypt.dll from the system folder");
+  }
+  BcryptApi api{};
+  take(library, "BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
+  take(library, "BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
+  take(library, "BCryptCreateHash", api.createHash);
+  take(library, "BCryptHashData", api.hashData);
+  take(library, "BCryptFinishHash", api.finishHash);
+  take(library, "BCryptDestroyHash", api.destroyHash);
+  take(library, "BCryptImportKeyPair", api.importKeyPair);
+  take(library, "BCryptDestroyKey", api.destroyKey);
+  take(library, "BCryptVerifySignature", api.verifySignature);
+  take(library, "BCryptSignHash", api.signHash);
+  // The DLL stays loaded until the program ends.
+  return api;
+}
+
+}  // namespace
+
+const BcryptApi& bcrypt() {
+  static const BcryptApi api = load();
+  return api;
+}
+
+void checkStatus(NTSTATUS status, const char* what) {
+  if (status != 0) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(status),
+                       std::string(what) + " failed with status " + code);
+  }
+}
+
+AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm) {
+  checkStatus(bcrypt().openAlgorithmProvider(&handle_, algorithm, nullptr, 0),
+              "BCryptOpenAlgorithmProvider");
+}
+
+AlgorithmProvider::~AlgorithmProvider() { bcrypt().closeAlgorithmProvider(handle_, 0); }
+
+ImportedKey::ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
+                         std::string_view blob) {
+  std::string bytes(blob);
+  if (bcrypt().importKeyPair(algorithm.get(), nullptr, blobType, &handle_,
+                             reinterpret_cast<PUCHAR>(bytes.data()),
+                             static_cast<ULONG>(bytes.size()), 0) != 0) {
+    handle_ = nullptr;
+  }
+}
+
+ImportedKey::~ImportedKey() {
+  if (handle_ != nullptr) bcrypt().destroyKey(handle_);
+}
+
+std::string sha256WithCng(std::string_view bytes) {
+  const AlgorithmProvider algorithm(BCRYPT_SHA256_ALGORITHM);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  // Windows 7 keeps the hash object itself when it is given no buffer for it.
+  checkStatus(bcrypt().createHash(algorithm.get(), &hash, nullptr, 0, nullptr, 0, 0),
+              "BCryptCreateHash");
+  std::string digest(32, '\0');
+  NTSTATUS status = 0;
+  for (std::size_t done = 0; status == 0 && done < bytes.size();) {
+    const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    status = bcrypt().hashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)),
+                               piece, 0);
+    done += piece;
+  }
+  if (status == 0) {
+    status = bcrypt().finishHash(hash, reinterpret_cast<PUCHAR>(digest.data()),
+                                 static_cast<ULONG>(digest.size()), 0);
+  }
+  bcrypt().destroyHash(hash);
+  checkStatus(status, "hashing with SHA-256");
+  return digest;
+}
+
+std::string eccKeyBlob(ULONG magic, std::string_view point, std::string_view scalar) {
+  const BCRYPT_ECCKEY_BLOB header{magic, 32};
+  std::string blob(reinterpret_cast<const char*>(&header), sizeof header);
+  blob += point.substr(1);  // X and Y, without the mark of an uncompressed point
+  blob += scalar;
+  return blob;
+}
+
+}  // namespace quibex::downloader
