@@ -21,6 +21,7 @@ enum class DownloadFailure : int {
   Redirect = 9,
   Saving = 10,
   Internal = 11,
+  Turn = 12,
 };
 
 struct DownloadFailureRow {
