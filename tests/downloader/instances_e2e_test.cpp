@@ -141,8 +141,8 @@ TEST(Leftovers, AReadOnlyListIsRemovedAndNeverTakenForThisRunsList) {
   Scratch scratch;
   TestServer server(scratch.root() / "server", {"serve"});
   scratch.write("kez.csv", "demo-app,0.5\r\n");
-  fs::permissions(scratch.work() / "kez.csv", fs::perms::owner_read | fs::perms::group_read |
-                                                  fs::perms::others_read);
+  fs::permissions(scratch.work() / "kez.csv",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   expectTheNextRunToShowTheServedList(scratch);
 }
 

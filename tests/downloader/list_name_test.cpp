@@ -64,9 +64,10 @@ TEST(ListName, TheTemporaryNamesOfTheListAreKnownAgain) {
     EXPECT_TRUE(isTemporaryListName(u"kez.csv", temporaryListName(u"kez.csv", unique)));
   }
   const std::u16string others[] = {
-      u"kez.csv",        u".kez.csv",           u".kez.csv..part",     u".kez.csv.12",
-      u".kez.csv.1a.part", u".kez.csv.12.part.x", u"kez.csv.12.part",    u".other.csv.12.part",
-      u".kez.csv.x.12.part", u".kez.csv.-1.part", u".KEZ.CSV.12.part",
+      u"kez.csv",          u".kez.csv",           u".kez.csv..part",
+      u".kez.csv.12",      u".kez.csv.1a.part",   u".kez.csv.12.part.x",
+      u"kez.csv.12.part",  u".other.csv.12.part", u".kez.csv.x.12.part",
+      u".kez.csv.-1.part", u".KEZ.CSV.12.part",
   };
   for (const std::u16string& name : others) {
     EXPECT_FALSE(isTemporaryListName(u"kez.csv", name)) << std::string(name.begin(), name.end());

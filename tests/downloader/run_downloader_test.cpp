@@ -155,10 +155,10 @@ TEST_F(RunInTurnTest, TheTurnCoversTheLeftoverTheSavingAndTheWaitForQuibexToTake
 TEST_F(RunInTurnTest, TheHeldNameIsPartOfTheTurn) {
   fake::script().fetchFailure = FetchFailure(DownloadFailure::Connection, 7, "refused");
   EXPECT_EQ(run(), 4);
-  EXPECT_EQ(fake::everyCall(), (Calls{turn, "remove kez.csv", "create kez.csv", "discard",
-                                      "hold kez.csv " + std::to_string(kUnreachableHold.count()) +
-                                          "ms",
-                                      "end of turn"}));
+  EXPECT_EQ(
+      fake::everyCall(),
+      (Calls{turn, "remove kez.csv", "create kez.csv", "discard",
+             "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms", "end of turn"}));
   EXPECT_EQ(progress.events, (Calls{"started", "failed connection"}));
 }
 

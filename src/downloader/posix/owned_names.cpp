@@ -71,8 +71,7 @@ int OwnedName::handOver(const std::string& newName) {
 void OwnedName::removeIfStillMine() {
   if (!owned_) return;
   struct stat status {};
-  if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ &&
-      status.st_ino == inode_) {
+  if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_) {
     ::unlink(name_.c_str());
   }
   owned_ = false;

@@ -56,9 +56,9 @@ std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
     return std::make_unique<FolderTurn>(mutex.release());
   }
   const DWORD error = waited == WAIT_TIMEOUT ? static_cast<DWORD>(WAIT_TIMEOUT) : GetLastError();
-  throw FetchFailure(DownloadFailure::Turn, static_cast<long>(error),
-                     "waited " + std::to_string(bound.count() / 1000) +
-                         " s for the turn of the current folder");
+  throw FetchFailure(
+      DownloadFailure::Turn, static_cast<long>(error),
+      "waited " + std::to_string(bound.count() / 1000) + " s for the turn of the current folder");
 }
 
 }  // namespace quibex::downloader
