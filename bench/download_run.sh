@@ -91,6 +91,11 @@ small_peak=$(peak "$work/small.csv")
 
 # quibex with the downloader in a fresh folder: the time until one alone has ended, and until the
 # last of five started together in one folder has ended, the downloaders taking turns.
+working_in() {  # folder: whether a process still works in it
+  local cwd
+  for cwd in /proc/[0-9]*/cwd; do [[ $(readlink "$cwd" 2>/dev/null) == "$1" ]] && return 0; done
+  return 1
+}
 instances() {  # count: prints the wall time in ms until the last quibex has ended
   local folder
   folder=$(mktemp -d "$work/instances.XXXXXX")
@@ -102,8 +107,9 @@ instances() {  # count: prints the wall time in ms until the last quibex has end
   done
   wait "${pids[@]}"
   local end=$EPOCHREALTIME
-  # The last downloader ends once its list is taken; the next measurement starts on a free turn.
-  until [[ -z $(ls -A "$folder") ]]; do read -r -t 0.01 -u 9 || true; done
+  # The next measurement starts once every downloader of this folder has ended.
+  while working_in "$folder"; do read -r -t 0.01 -u 9 || true; done
+  rm -rf "$folder"
   echo $(((${end/./} - ${start/./}) / 1000))
 }
 printf 'demo-app,2.0\r\n' >"$work/offer.csv"

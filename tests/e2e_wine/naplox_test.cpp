@@ -429,8 +429,11 @@ INSTANTIATE_TEST_SUITE_P(Naplox, NaploxInstances, testing::ValuesIn(kInstancesCa
 TEST_F(NaploxWithQuibex, AReadOnlyLeftoverListIsRemovedAndNeverTakenForThisRunsList) {
   const dt::TestServer served(server(), {"serve"});
   writeFile(workFolder_ / "kez.csv", "demo-app,0.5\r\n");
+  // The probe that sets the attribute starts quibex too: it has the downloader on its PATH.
+  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
   constexpr unsigned long kReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
-  ASSERT_EQ(probe().setAttributes(u"kez.csv", kReadOnly), kReadOnly);
+  // Wine reads the archive attribute back beside it.
+  ASSERT_NE(probe().setAttributes(u"kez.csv", kReadOnly).value_or(0) & kReadOnly, 0UL);
   BoxProbe& probe = startQuibexWithTheDownloader();
   expectBoxThenEnd(probe, "information", newVersionText(u"2.0"));
   EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
