@@ -210,6 +210,39 @@ TEST_P(NaploxShows, ItsWindowInTheShowStateItWasStartedWith) {
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxShows, testing::Bool(),
                          [](const auto& info) { return info.param ? "minimized" : "normal"; });
 
+// The window says that a new version is being looked for only while that is true: not while the
+// downloader waits for its turn behind another in the same folder, and no more once its list is
+// saved, though it runs on for its turn until quibex takes the list.
+TEST_F(NaploxTest, ItsWindowShowsOnlyWhileItChecks) {
+  const dt::TestServer served(server(), {"trickle", "150"});
+  BoxProbe& first = startDownloader(u"kez.csv");
+  ASSERT_TRUE(waitWindow(first)) << "the first downloader showed no window";
+  BoxProbe second(session(), workFolder_, folder_ / "second-probe.log", variables_);
+  ASSERT_TRUE(second.start(u"\"" + windowsPath(testDownloader()) + u"\" kez.csv"));
+  const auto hasWindow = [](BoxProbe& probe) {
+    return probe.ask("window 0", kRunBound).starts_with("window ");
+  };
+  bool secondShown = false;
+  ASSERT_TRUE(dt::waitUntil(
+      [&] {
+        secondShown |= hasWindow(second);
+        return std::filesystem::exists(workFolder_ / "kez.csv");
+      },
+      kRunBound))
+      << "the first list was never saved";
+  EXPECT_FALSE(secondShown) << "the waiting downloader showed its window";
+  // "timeout": the first still runs, with no window to show.
+  EXPECT_TRUE(dt::waitUntil(
+      [&] { return first.ask("window 0", kRunBound).starts_with("timeout"); }, kRunBound))
+      << "the window stayed after the list was saved, or the downloader ended before it was taken";
+  // quibex takes the list: the first ends, and the second has its turn and shows its window.
+  std::filesystem::remove(workFolder_ / "kez.csv");
+  EXPECT_EQ(exitStatus(first), 0);
+  EXPECT_TRUE(waitWindow(second)) << "the second downloader showed no window in its turn";
+  EXPECT_EQ(exitStatus(second), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+}
+
 // --- Failures: the name held, then nothing left ---
 
 struct FailureCase {
