@@ -27,7 +27,6 @@ class OwnedName {
   void removeIfStillMine();
 
  private:
-
   std::string name_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
