@@ -4,11 +4,15 @@
 #   download_run.sh BUILD WORK ROUNDS
 # WORK holds ca/ (make_test_ca.sh), large.csv (1 MiB) and small.csv (1 KiB). The downloader's test
 # build and the curl command line fetch the same https://quibex.test:8443/kez.csv, in turns,
-# ROUNDS times each, the one that goes first changing every round. Prints one line:
+# ROUNDS times each, the one that goes first changing every round. Then quibex with that
+# downloader, one alone and five started together in one folder, three times each, with a small
+# list that offers demo-app 2.0. Prints one line:
 #   <median downloader µs> <median curl µs> <downloader peak KiB, 1 MiB> <the same, 1 KiB>
+#   <median ms until one quibex alone has ended> <the same for the last of five>
 set -euo pipefail
 build=$1 work=$2 rounds=$3
 downloader=$build/tests/downloader/naplox_test/NAPLOX.exe
+quibex=$build/src/platform/posix/quibex
 address=https://quibex.test:8443/kez.csv
 
 server=""
@@ -25,14 +29,35 @@ trap '[[ -z $server ]] || kill "$server" 2>/dev/null || true' EXIT
 
 mkdir -p "$work/fetch"
 cd "$work/fetch"
+# Sleeps of a millisecond without a process each: a read that times out on a pipe that never
+# gets a byte.
+mkfifo "$work/never"
+exec 9<>"$work/never"
+# The downloader keeps its turn in the folder until quibex takes the list: here the list is taken
+# (moved aside, as quibex's delete takes it away) as soon as its name appears, and the downloader
+# then ends.
+take_list() {  # downloader's pid
+  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
+  mv kez.csv taken.csv
+  wait "$1"
+}
 # Each fetch must bring the whole list, or its time means nothing.
 fetched() {  # expected list file
-  cmp -s kez.csv "$1" || { echo "download_run.sh: the fetched list differs" >&2; exit 1; }
-  rm -f kez.csv
+  cmp -s taken.csv "$1" || { echo "download_run.sh: the fetched list differs" >&2; exit 1; }
+  rm -f taken.csv
 }
-timed() {  # command...: prints the wall time in µs
+ours_timed() {  # prints the wall time in µs from the start to the whole list under its name
   local start=$EPOCHREALTIME
-  "$@"
+  "$downloader" kez.csv &
+  local pid=$!
+  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
+  local end=$EPOCHREALTIME
+  take_list "$pid"
+  echo $(((${end/./} - ${start/./})))
+}
+curl_timed() {  # prints the wall time in µs of the whole curl command
+  local start=$EPOCHREALTIME
+  curl -sS --fail --proto =https -o taken.csv "$address"
   local end=$EPOCHREALTIME
   echo $(((${end/./} - ${start/./})))
 }
@@ -42,18 +67,19 @@ serve "$work/large.csv"
 ours=() theirs=()
 for round in $(seq "$rounds"); do
   if ((round % 2)); then
-    ours+=("$(timed "$downloader" kez.csv)"); fetched "$work/large.csv"
-    theirs+=("$(timed curl -sS --fail --proto =https -o kez.csv "$address")"); fetched "$work/large.csv"
+    ours+=("$(ours_timed)"); fetched "$work/large.csv"
+    theirs+=("$(curl_timed)"); fetched "$work/large.csv"
   else
-    theirs+=("$(timed curl -sS --fail --proto =https -o kez.csv "$address")"); fetched "$work/large.csv"
-    ours+=("$(timed "$downloader" kez.csv)"); fetched "$work/large.csv"
+    theirs+=("$(curl_timed)"); fetched "$work/large.csv"
+    ours+=("$(ours_timed)"); fetched "$work/large.csv"
   fi
 done
 
 peak() {  # list file: the downloader's peak resident set in KiB, median of 3
   local runs=()
   for _ in 1 2 3; do
-    /usr/bin/time -f %M -o "$work/peak" "$downloader" kez.csv
+    /usr/bin/time -f %M -o "$work/peak" "$downloader" kez.csv &
+    take_list $!
     fetched "$1"
     runs+=("$(<"$work/peak")")
   done
@@ -62,4 +88,36 @@ peak() {  # list file: the downloader's peak resident set in KiB, median of 3
 large_peak=$(peak "$work/large.csv")
 serve "$work/small.csv"
 small_peak=$(peak "$work/small.csv")
-echo "$(median "${ours[@]}") $(median "${theirs[@]}") $large_peak $small_peak"
+
+# quibex with the downloader in a fresh folder: the time until one alone has ended, and until the
+# last of five started together in one folder has ended, the downloaders taking turns.
+working_in() {  # folder: whether a process still works in it
+  local cwd
+  for cwd in /proc/[0-9]*/cwd; do [[ $(readlink "$cwd" 2>/dev/null) == "$1" ]] && return 0; done
+  return 1
+}
+instances() {  # count: prints the wall time in ms until the last quibex has ended
+  local folder
+  folder=$(mktemp -d "$work/instances.XXXXXX")
+  local start=$EPOCHREALTIME pids=()
+  for _ in $(seq "$1"); do
+    (cd "$folder" && exec env PATH="$(dirname "$downloader"):$PATH" "$quibex" demo-app 1.0 \
+      </dev/null >/dev/null) &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  local end=$EPOCHREALTIME
+  # The next measurement starts once every downloader of this folder has ended.
+  while working_in "$folder"; do read -r -t 0.01 -u 9 || true; done
+  rm -rf "$folder"
+  echo $(((${end/./} - ${start/./}) / 1000))
+}
+printf 'demo-app,2.0\r\n' >"$work/offer.csv"
+serve "$work/offer.csv"
+alone=() five=()
+for _ in 1 2 3; do
+  alone+=("$(instances 1)")
+  five+=("$(instances 5)")
+done
+echo "$(median "${ours[@]}") $(median "${theirs[@]}") $large_peak $small_peak" \
+  "$(median "${alone[@]}") $(median "${five[@]}")"

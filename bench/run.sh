@@ -10,7 +10,8 @@
 #   size        the stripped 32-bit quibex.exe and the DLLs it imports
 #   download    NAPLOX.exe fetching a 1 MiB list over HTTPS from a local server, its time against
 #               the curl command line on the same address, and its peak memory against a 1 KiB
-#               list
+#               list; and the time until the last of 5 quibex started together in one folder
+#               has ended, against one alone
 #
 #   bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [FIGURE...]
 #
@@ -287,10 +288,10 @@ figure_download() {
   "$root/tests/support/make_test_ca.sh" "$work/ca"
   "$build/bench/make_sample_list" "$work/large.csv" 1048576
   "$build/bench/make_sample_list" "$work/small.csv" 1024
-  local ours theirs large small ratio
-  read -r ours theirs large small < <("$root/tests/support/private_network.sh" "$work/ca/ca.crt" \
-    "$root/bench/download_run.sh" "$build" "$work" 21)
-  [[ -n $small ]] || { echo "bench/run.sh: the download figure was not measured" >&2; exit 1; }
+  local ours theirs large small alone five ratio
+  read -r ours theirs large small alone five < <("$root/tests/support/private_network.sh" \
+    "$work/ca/ca.crt" "$root/bench/download_run.sh" "$build" "$work" 21)
+  [[ -n $five ]] || { echo "bench/run.sh: the download figure was not measured" >&2; exit 1; }
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')
   echo "NAPLOX.exe $ours µs, curl $theirs µs; peak $large KiB (1 MiB) and $small KiB (1 KiB)"
   row "Download, 1 MiB list over HTTPS on loopback (median of 21)" \
@@ -300,6 +301,12 @@ figure_download() {
   row "Peak resident memory of NAPLOX.exe, 1 MiB list vs 1 KiB list" \
     "$large KiB vs $small KiB: difference $((large - small)) KiB" "within 2048 KiB" \
     "$(verdict $((large - small <= 2048)))"
+  # The downloaders of one folder take turns, and each later quibex takes its list at a later
+  # tick: at most one 5-second tick for each instance after the first, with a second to spare.
+  echo "one quibex alone $alone ms, the last of 5 started together $five ms"
+  row "Last of 5 quibex started together in one folder vs one alone (median of 3)" \
+    "$(awk -v a="$five" 'BEGIN {printf "%.1f", a / 1000}') s vs $(awk -v a="$alone" 'BEGIN {printf "%.1f", a / 1000}') s" \
+    "at most 21 s more than one alone" "$(verdict $((five - alone <= 21000)))"
 }
 
 for figure in "${figures[@]}"; do "figure_${figure//-/_}"; done

@@ -26,12 +26,14 @@ constexpr std::array kTable = {
     DownloadFailureRow{DownloadFailure::Redirect, "redirect",
                        "a redirect to an address that is not https, or more than 5"},
     DownloadFailureRow{DownloadFailure::Saving, "saving",
-                       "the list could not be written or renamed in the current folder"},
+                       "the list could not be written, renamed or removed in the current folder"},
     DownloadFailureRow{DownloadFailure::Internal, "internal",
                        "the downloader could not set itself up"},
     DownloadFailureRow{DownloadFailure::Signature, "signature",
                        "the list's signature is missing, malformed, by another key, does not "
                        "hold or has expired"},
+    DownloadFailureRow{DownloadFailure::Turn, "turn",
+                       "another downloader in the folder kept its turn past the bound"},
 };
 
 const DownloadFailureRow& row(DownloadFailure kind) {

@@ -22,6 +22,7 @@ enum class DownloadFailure : int {
   Saving = 10,
   Internal = 11,
   Signature = 12,
+  Turn = 13,
 };
 
 struct DownloadFailureRow {

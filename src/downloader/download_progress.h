@@ -11,9 +11,13 @@ namespace quibex::downloader {
 class DownloadProgress {
  public:
   virtual ~DownloadProgress() = default;
+  // The run has the folder's turn and begins; a run that waits for its turn shows nothing.
   virtual void started() {}
   virtual void lengthKnown(std::uint64_t /*total*/) {}
   virtual void received(std::uint64_t /*soFar*/) {}
+  // The list is saved under its name: the run may still wait for quibex to take it.
+  virtual void saved() {}
+  // The run failed; unless it was refused or got no turn, the name is held next.
   virtual void failed(const FetchFailure& /*failure*/) {}
 };
 

@@ -70,4 +70,17 @@ std::u16string temporaryListName(std::u16string_view listName, unsigned long uni
   return u"." + std::u16string(listName) + u"." + digits + u".part";
 }
 
+bool isTemporaryListName(std::u16string_view listName, std::u16string_view name) {
+  const std::u16string prefix = u"." + std::u16string(listName) + u".";
+  constexpr std::u16string_view kSuffix = u".part";
+  if (name.size() <= prefix.size() + kSuffix.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
+  const std::u16string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
 }  // namespace quibex::downloader

@@ -19,4 +19,8 @@ bool isAcceptedListName(std::u16string_view name);
 // name of this one ends in ".PAR", never in the list's extension.
 std::u16string temporaryListName(std::u16string_view listName, unsigned long unique);
 
+// Whether `name` is a temporary name of the list (".<list name>.<digits>.part"): one that a run
+// ended without warning left, which the next run removes.
+bool isTemporaryListName(std::u16string_view listName, std::u16string_view name);
+
 }  // namespace quibex::downloader

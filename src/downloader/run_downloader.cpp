@@ -1,6 +1,7 @@
 // The downloader's run: the command line check, then fetch, save or hold.
 #include "downloader/run_downloader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "downloader/fetch.h"
@@ -17,9 +18,6 @@ namespace {
 // when this returns or raises.
 void fetchAndSave(const std::u16string& listName, const FetchSettings& settings,
                   DownloadProgress& progress) {
-  // A list that an earlier run left (quibex leaves one it could not read) would otherwise be
-  // found by quibex's first tick while this run is still fetching, and taken for this run's.
-  removeLeftoverList(listName);
   const std::unique_ptr<TemporaryList> list = createTemporaryList(listName);
   SignedList checked(*list, settings);
   ListSink sink(checked, settings.maxBytes, progress);
@@ -27,7 +25,39 @@ void fetchAndSave(const std::u16string& listName, const FetchSettings& settings,
   checked.commit();
 }
 
+// Fetches and saves, or holds the name as unreachable; returns the exit status.
+int fetchSaveOrHold(const std::u16string& listName, const FetchSettings& settings,
+                    DownloadProgress& progress) {
+  try {
+    try {
+      fetchAndSave(listName, settings, progress);
+    } catch (const std::bad_alloc&) {
+      throw FetchFailure(DownloadFailure::Internal, 0, "out of memory");
+    }
+  } catch (const FetchFailure& failure) {
+    progress.failed(failure);
+    try {
+      holdListAsUnreachable(listName, kUnreachableHold);
+    } catch (const FetchFailure& holdFailure) {
+      // quibex will not learn that the site is out of reach and waits on; say so too.
+      progress.failed(holdFailure);
+    }
+    return exitStatus(failure.kind());
+  }
+  progress.saved();
+  // Another downloader of this folder would remove the list as a leftover before the quibex that
+  // waits for it has read it.
+  waitUntilListTaken(listName, kSavedListTurn);
+  return 0;
+}
+
 }  // namespace
+
+std::chrono::milliseconds turnWaitBound(const FetchSettings& settings) {
+  const std::chrono::milliseconds longestTurn =
+      settings.deadline + std::max(kSavedListTurn, kUnreachableHold) + kTurnMargin;
+  return kTurnsWaited * longestTurn;
+}
 
 int refuseCommandLine(const std::string& reason, DownloadProgress& progress) {
   const FetchFailure failure(DownloadFailure::CommandLine, 0, reason);
@@ -48,24 +78,27 @@ int runDownloader(std::span<const std::u16string> arguments, const FetchSettings
                              progress);
   }
 
-  progress.started();
+  // The turn is taken before anything in the folder is looked at: what the list name names may
+  // be another downloader's list that its quibex has not read yet, or its held name.
+  std::unique_ptr<Turn> turn;
   try {
-    try {
-      fetchAndSave(listName, settings, progress);
-      return 0;
-    } catch (const std::bad_alloc&) {
-      throw FetchFailure(DownloadFailure::Internal, 0, "out of memory");
-    }
+    turn = takeTurn(turnWaitBound(settings));
   } catch (const FetchFailure& failure) {
     progress.failed(failure);
-    try {
-      holdListAsUnreachable(listName, kUnreachableHold);
-    } catch (const FetchFailure& holdFailure) {
-      // quibex will not learn that the site is out of reach and waits on; say so too.
-      progress.failed(holdFailure);
-    }
     return exitStatus(failure.kind());
   }
+
+  progress.started();
+  // A list that an earlier run left (quibex leaves one it could not read) would otherwise be
+  // found by quibex's first tick while this run is still fetching, and taken for this run's.
+  try {
+    removeLeftoverList(listName);
+  } catch (const FetchFailure& failure) {
+    // What stays in the list's place cannot be replaced by the held name either.
+    progress.failed(failure);
+    return exitStatus(failure.kind());
+  }
+  return fetchSaveOrHold(listName, settings, progress);
 }
 
 }  // namespace quibex::downloader

@@ -1,4 +1,4 @@
-// The fakes of fetchList and the saving protocol's file operations.
+// The fakes of fetchList, the saving protocol's file operations and the folder's turn.
 #include "fake_backend.h"
 
 #include <new>
@@ -20,25 +20,42 @@ std::vector<std::string>& calls() {
   return made;
 }
 
+std::vector<std::string>& everyCall() {
+  static std::vector<std::string> made;
+  return made;
+}
+
 void reset() {
   script() = Script{};
   calls().clear();
+  everyCall().clear();
 }
 
 }  // namespace fake
 
 namespace {
 
+// A call of the saving protocol, in both records.
+void record(const std::string& call) {
+  fake::calls().push_back(call);
+  fake::everyCall().push_back(call);
+}
+
+class FakeTurn : public Turn {
+ public:
+  ~FakeTurn() override { fake::everyCall().push_back("end of turn"); }
+};
+
 class FakeTemporaryList : public TemporaryList {
  public:
   ~FakeTemporaryList() override {
-    if (!committed_) fake::calls().push_back("discard");
+    if (!committed_) record("discard");
   }
   void write(std::span<const char> bytes) override {
-    fake::calls().push_back("write " + std::string(bytes.begin(), bytes.end()));
+    record("write " + std::string(bytes.begin(), bytes.end()));
   }
   void commit() override {
-    fake::calls().push_back("commit");
+    record("commit");
     if (fake::script().commitFailure) throw *fake::script().commitFailure;
     committed_ = true;
   }
@@ -60,18 +77,31 @@ void fetchList(const FetchSettings&, BodySink& sink) {
 }
 
 std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) {
-  fake::calls().push_back("create " + narrow(listName));
+  record("create " + narrow(listName));
   if (fake::script().createFailure) throw *fake::script().createFailure;
   return std::make_unique<FakeTemporaryList>();
 }
 
 void holdListAsUnreachable(const std::u16string& listName, std::chrono::milliseconds hold) {
-  fake::calls().push_back("hold " + narrow(listName) + " " + std::to_string(hold.count()) + "ms");
+  record("hold " + narrow(listName) + " " + std::to_string(hold.count()) + "ms");
   if (fake::script().holdFailure) throw *fake::script().holdFailure;
 }
 
 void removeLeftoverList(const std::u16string& listName) {
-  fake::calls().push_back("remove " + narrow(listName));
+  record("remove " + narrow(listName));
+  if (fake::script().removeFailure) throw *fake::script().removeFailure;
+}
+
+bool waitUntilListTaken(const std::u16string& listName, std::chrono::milliseconds bound) {
+  fake::everyCall().push_back("wait taken " + narrow(listName) + " " +
+                              std::to_string(bound.count()) + "ms");
+  return true;
+}
+
+std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
+  if (fake::script().turnFailure) throw *fake::script().turnFailure;
+  fake::everyCall().push_back("turn " + std::to_string(bound.count()) + "ms");
+  return std::make_unique<FakeTurn>();
 }
 
 }  // namespace quibex::downloader

@@ -19,12 +19,17 @@ struct Script {
   std::optional<FetchFailure> createFailure;
   std::optional<FetchFailure> commitFailure;
   std::optional<FetchFailure> holdFailure;
+  std::optional<FetchFailure> removeFailure;
+  std::optional<FetchFailure> turnFailure;  // raised by takeTurn instead of a turn
 };
 
 // The script for the next calls, and what they did: "remove kez.csv", "create kez.csv",
 // "write abc", "commit", "discard", "hold kez.csv 12000ms".
 Script& script();
 std::vector<std::string>& calls();
+// Those calls and the folder's turn around them, in order: "turn 152000ms" (taken, with its
+// bound), "wait taken kez.csv 12000ms", "end of turn".
+std::vector<std::string>& everyCall();
 void reset();
 
 }  // namespace quibex::downloader::fake

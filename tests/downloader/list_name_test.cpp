@@ -76,5 +76,23 @@ TEST(ListName, TemporaryNamesAreAcceptedNamesThatAreNeverTheListsName) {
   EXPECT_EQ(temporaryListName(u"kez.csv", 0), u".kez.csv.0.part");
 }
 
+// What the next run removes as a temporary list left behind: every name the run writes under, and
+// nothing else, least of all the list itself or another list's temporary names.
+TEST(ListName, TheTemporaryNamesOfTheListAreKnownAgain) {
+  for (const unsigned long unique : {0UL, 7UL, 4021UL, 4294967295UL}) {
+    EXPECT_TRUE(isTemporaryListName(u"kez.csv", temporaryListName(u"kez.csv", unique)));
+  }
+  const std::u16string others[] = {
+      u"kez.csv",          u".kez.csv",           u".kez.csv..part",
+      u".kez.csv.12",      u".kez.csv.1a.part",   u".kez.csv.12.part.x",
+      u"kez.csv.12.part",  u".other.csv.12.part", u".kez.csv.x.12.part",
+      u".kez.csv.-1.part", u".KEZ.CSV.12.part",
+  };
+  for (const std::u16string& name : others) {
+    EXPECT_FALSE(isTemporaryListName(u"kez.csv", name)) << std::string(name.begin(), name.end());
+  }
+  EXPECT_FALSE(isTemporaryListName(u"kez.csv", temporaryListName(u"kez.csv.1", 2)));
+}
+
 }  // namespace
 }  // namespace quibex::downloader

@@ -137,5 +137,47 @@ TEST_F(PosixSavedListTest, ALeftoverListIsRemovedAndNoneIsNoFailure) {
   }
 }
 
+
+TEST_F(PosixSavedListTest, ReadOnlyLeftoversAndTheTemporaryListsOfKilledRunsAreRemoved) {
+  std::ofstream("kez.csv") << "old,1\r\n";
+  fs::permissions("kez.csv", fs::perms::owner_read);
+  std::ofstream(".kez.csv.4021.part") << "half";
+  std::ofstream(".kez.csv.4021.part.keep") << "not ours";
+  std::ofstream("other.csv") << "a,1\r\n";
+  removeLeftoverList(u"kez.csv");
+  EXPECT_EQ(entries(), (Names{".kez.csv.4021.part.keep", "other.csv"}));
+}
+
+TEST_F(PosixSavedListTest, TheWaitForTheListToBeTakenEndsWhenTheNameIsGoneOrAtTheBound) {
+  std::ofstream("kez.csv") << "a,1\r\n";
+  EXPECT_FALSE(waitUntilListTaken(u"kez.csv", 100ms));
+  auto taken = std::async(std::launch::async, [] { return waitUntilListTaken(u"kez.csv", 60s); });
+  fs::remove("kez.csv");
+  EXPECT_TRUE(taken.get());
+}
+
+// flock locks belong to an open file description: another one on the folder, in this process,
+// stands for another downloader, waiting while the turn is held and given it once it is not.
+TEST_F(PosixSavedListTest, TheFoldersTurnIsOneAtATimeAndGivenUpWithTheRun) {
+  auto turn = takeTurn(1s);
+  try {
+    takeTurn(200ms);
+    ADD_FAILURE() << "a second turn was given";
+  } catch (const FetchFailure& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Turn);
+  }
+  auto next = std::async(std::launch::async, [] { return takeTurn(60s); });
+  turn.reset();
+  EXPECT_NE(next.get(), nullptr);
+  EXPECT_EQ(entries(), Names{});  // nothing is made in the folder for the turn
+}
+
+TEST_F(PosixSavedListTest, AHeldNameLeftByAKilledRunStillRefusesQuibexThatIsNotRoot) {
+  auto hold = std::async(std::launch::async, [] { holdListAsUnreachable(u"kez.csv", 1000ms); });
+  while (!fs::exists("kez.csv")) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(fs::status("kez.csv").permissions(), fs::perms::none);
+  hold.get();
+}
+
 }  // namespace
 }  // namespace quibex::downloader

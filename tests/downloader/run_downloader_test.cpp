@@ -1,5 +1,5 @@
 // The run protocol against fakes of the backend: what is written, committed, discarded and held,
-// in which order, and the exit status.
+// in which order, within the folder's turn, and the exit status.
 #include "downloader/run_downloader.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +120,76 @@ TEST_F(RunDownloaderTest, ARefusedCommandLineTouchesNothing) {
     EXPECT_EQ(fake::calls(), Calls{});
     EXPECT_EQ(progress.events, Calls{"failed command-line"});
   }
+}
+
+
+// The same runs with the folder's turn in the record, and the news of the saved list.
+class RunInTurnTest : public testing::Test {
+ protected:
+  class Progress : public RecordedProgress {
+   public:
+    void saved() override { events.push_back("saved"); }
+  };
+
+  void SetUp() override { fake::reset(); }
+
+  int run(std::vector<std::u16string> arguments = {u"kez.csv"}) {
+    return runDownloader(arguments, settings, progress);
+  }
+
+  const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test"};
+  const std::string turn = "turn " + std::to_string(turnWaitBound(settings).count()) + "ms";
+  const std::string waitTaken =
+      "wait taken kez.csv " + std::to_string(kSavedListTurn.count()) + "ms";
+  Progress progress;
+};
+
+TEST_F(RunInTurnTest, TheTurnCoversTheLeftoverTheSavingAndTheWaitForQuibexToTakeTheList) {
+  fake::script().chunks = {"a,1"};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake::everyCall(), (Calls{turn, "remove kez.csv", "create kez.csv", "write a,1",
+                                      "commit", waitTaken, "end of turn"}));
+  EXPECT_EQ(progress.events, (Calls{"started", "received 3", "saved"}));
+}
+
+TEST_F(RunInTurnTest, TheHeldNameIsPartOfTheTurn) {
+  fake::script().fetchFailure = FetchFailure(DownloadFailure::Connection, 7, "refused");
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(
+      fake::everyCall(),
+      (Calls{turn, "remove kez.csv", "create kez.csv", "discard",
+             "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms", "end of turn"}));
+  EXPECT_EQ(progress.events, (Calls{"started", "failed connection"}));
+}
+
+TEST_F(RunInTurnTest, NoTurnWithinTheBoundTouchesNothingInTheFolder) {
+  fake::script().turnFailure = FetchFailure(DownloadFailure::Turn, 11, "waited");
+  EXPECT_EQ(run(), 12);
+  EXPECT_EQ(fake::everyCall(), Calls{});
+  EXPECT_EQ(progress.events, Calls{"failed turn"});
+}
+
+TEST_F(RunInTurnTest, ANameThatCannotBeRemovedIsToldAndNeitherReplacedNorHeld) {
+  fake::script().removeFailure = FetchFailure(DownloadFailure::Saving, 21, "a folder");
+  EXPECT_EQ(run(), 10);
+  EXPECT_EQ(fake::everyCall(), (Calls{turn, "remove kez.csv", "end of turn"}));
+  EXPECT_EQ(progress.events, (Calls{"started", "failed saving"}));
+}
+
+TEST_F(RunInTurnTest, ARefusedCommandLineWaitsForNoTurn) {
+  EXPECT_EQ(run({u"../kez.csv"}), 2);
+  EXPECT_EQ(fake::everyCall(), Calls{});
+}
+
+// A waiting downloader lets kTurnsWaited others go first, each taking its whole deadline and then
+// its two ticks, before it gives up; a longer deadline waits longer.
+TEST_F(RunInTurnTest, TheWaitForTheTurnOutlastsTheLongestTurnsOfTheOthers) {
+  const std::chrono::milliseconds longest = settings.deadline + kTwoTicks;
+  EXPECT_GT(turnWaitBound(settings), kTurnsWaited * longest);
+  FetchSettings slower = settings;
+  slower.deadline = 60s;
+  EXPECT_GT(turnWaitBound(slower), kTurnsWaited * (slower.deadline + kTwoTicks));
+  EXPECT_GT(turnWaitBound(slower), turnWaitBound(settings));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real Windows NAPLOX.exe under Wine, against the real test server and tinyproxy on loopback:
 // the list saved, each failure's exit status with the list name held and then gone, the refused
-// command lines, the proxy, and quibex with the real downloader end to end. The cases run in the
+// command lines, the proxy, quibex with the real downloader end to end, several of them in one
+// folder, the leftovers of earlier runs and a run ended from outside. The cases run in the
 // network of their Wine session, one at a time, each with /etc/hosts, /etc/resolv.conf and a
 // certificate store of its own (private_network_main.cpp, naplox_network.sh); the session's
 // prefix trusts the test authority (prepare_naplox_session.sh).
@@ -10,10 +11,13 @@
 // so the proxy is shown on the path of older Windows, in a copy of the program that Wine tells
 // it is on Windows 7.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "downloader/fetch_settings.h"
 #include "network_case.h"
@@ -55,11 +59,18 @@ class NaploxTest : public WineTest {
     shareNetworkWithRunner();
   }
 
-  // The 32-bit programs run in the runner, whose system has an /etc of its own.
-  void shareNetworkWithRunner() {
+  // The runner of the 32-bit programs that this session runs in; empty for the 64-bit build.
+  std::string runner() const {
     std::ifstream runnerFile(session() / "runner");
     std::string runner;
-    if (!std::getline(runnerFile, runner) || runner.empty()) return;
+    std::getline(runnerFile, runner);
+    return runner;
+  }
+
+  // The 32-bit programs run in the runner, whose system has an /etc of its own.
+  void shareNetworkWithRunner() {
+    const std::string runner = this->runner();
+    if (runner.empty()) return;
     const std::string command =
         std::string("sh '") + QUIBEX_RUNNER_NETWORK_SCRIPT + "' '" + runner + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -211,6 +222,39 @@ TEST_P(NaploxShows, ItsWindowInTheShowStateItWasStartedWith) {
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxShows, testing::Bool(),
                          [](const auto& info) { return info.param ? "minimized" : "normal"; });
+
+// The window says that a new version is being looked for only while that is true: not while the
+// downloader waits for its turn behind another in the same folder, and no more once its list is
+// saved, though it runs on for its turn until quibex takes the list.
+TEST_F(NaploxTest, ItsWindowShowsOnlyWhileItChecks) {
+  const dt::TestServer served(server(), {"trickle", "150"});
+  BoxProbe& first = startDownloader(u"kez.csv");
+  ASSERT_TRUE(waitWindow(first)) << "the first downloader showed no window";
+  BoxProbe second(session(), workFolder_, folder_ / "second-probe.log", variables_);
+  ASSERT_TRUE(second.start(u"\"" + windowsPath(testDownloader()) + u"\" kez.csv"));
+  const auto hasWindow = [](BoxProbe& probe) {
+    return probe.ask("window 0", kRunBound).starts_with("window ");
+  };
+  bool secondShown = false;
+  ASSERT_TRUE(dt::waitUntil(
+      [&] {
+        secondShown |= hasWindow(second);
+        return std::filesystem::exists(workFolder_ / "kez.csv");
+      },
+      kRunBound))
+      << "the first list was never saved";
+  EXPECT_FALSE(secondShown) << "the waiting downloader showed its window";
+  // "timeout": the first still runs, with no window to show.
+  EXPECT_TRUE(dt::waitUntil(
+      [&] { return first.ask("window 0", kRunBound).starts_with("timeout"); }, kRunBound))
+      << "the window stayed after the list was saved, or the downloader ended before it was taken";
+  // quibex takes the list: the first ends, and the second has its turn and shows its window.
+  std::filesystem::remove(workFolder_ / "kez.csv");
+  EXPECT_EQ(exitStatus(first), 0);
+  EXPECT_TRUE(waitWindow(second)) << "the second downloader showed no window in its turn";
+  EXPECT_EQ(exitStatus(second), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+}
 
 // --- Failures: the name held, then nothing left ---
 
@@ -440,6 +484,129 @@ const UnreachableCase kUnreachableCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxUnreachable, testing::ValuesIn(kUnreachableCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// --- Several instances in one folder ---
+
+struct InstancesCase {
+  const char* name;
+  int count;
+  std::chrono::milliseconds apart;
+  bool siteUp;  // down: no server, the connection refused
+};
+
+void PrintTo(const InstancesCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxInstances : public NaploxWithQuibex,
+                        public testing::WithParamInterface<InstancesCase> {};
+
+// Every quibex ends with the box that the served list gives, each downloader fetches once, and
+// the folder is empty at the end.
+TEST_P(NaploxInstances, EachEndsWithTheBoxOfTheServedListAndNothingIsLeft) {
+  const InstancesCase& instances = GetParam();
+  std::optional<dt::TestServer> served;
+  if (instances.siteUp) served.emplace(server(), std::vector<std::string>{"serve"});
+  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  std::vector<std::unique_ptr<BoxProbe>> quibex;
+  for (int i = 0; i < instances.count; ++i) {
+    if (i > 0) std::this_thread::sleep_for(instances.apart);
+    quibex.push_back(std::make_unique<BoxProbe>(
+        session(), workFolder_, folder_ / ("probe-" + std::to_string(i) + ".log"), variables_));
+    ASSERT_TRUE(quibex.back()->start(quotedQuibex() + u" demo-app 1.0"));
+  }
+  // The held names of the downloaders whose site is down, counted as they appear, all along.
+  std::atomic<int> heldNames{0};
+  std::atomic<bool> watching{true};
+  std::thread watcher([&] {
+    for (bool held = false; watching; std::this_thread::sleep_for(20ms)) {
+      const bool now = left() == std::vector<std::string>{"kez.csv"};
+      heldNames += now && !held;
+      held = now;
+    }
+  });
+  for (const std::unique_ptr<BoxProbe>& instance : quibex) {
+    expectBoxThenEnd(*instance, "information",
+                     instances.siteUp ? newVersionText(u"2.0") : kCannotReachText);
+  }
+  if (instances.siteUp) {
+    EXPECT_EQ(served->requests().size(), static_cast<std::size_t>(instances.count));
+    EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
+        << "left: " << testing::PrintToString(left());
+  } else {
+    // Each downloader holds the name in its turn, one after another; then nothing is left.
+    EXPECT_TRUE(dt::waitUntil(
+        [&] { return heldNames == instances.count && left().empty(); },
+        instances.count * kRunBound))
+        << heldNames << " names held; left: " << testing::PrintToString(left());
+  }
+  watching = false;
+  watcher.join();
+}
+
+const InstancesCase kInstancesCases[] = {
+    {"two_2_s_apart", 2, 2s, true},
+    {"five_within_a_second", 5, 250ms, true},
+    {"three_1_s_apart_site_down", 3, 1s, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxInstances, testing::ValuesIn(kInstancesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- What earlier runs left ---
+
+TEST_F(NaploxWithQuibex, AReadOnlyLeftoverListIsRemovedAndNeverTakenForThisRunsList) {
+  // The downloader removes the leftover as it starts, long before quibex's first tick 5 s after
+  // quibex's own start; a 32-bit program under the runner's emulation may take longer than that
+  // to start.
+  if (!runner().empty()) GTEST_SKIP() << "the emulated downloader may start after quibex's tick";
+  const dt::TestServer served(server(), {"serve"});
+  writeFile(workFolder_ / "kez.csv", "demo-app,0.5\r\n");
+  // The probe that sets the attribute starts quibex too: it has the downloader on its PATH.
+  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  constexpr unsigned long kReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
+  // Wine reads the archive attribute back beside it.
+  ASSERT_NE(probe().setAttributes(u"kez.csv", kReadOnly).value_or(0) & kReadOnly, 0UL);
+  BoxProbe& probe = startQuibexWithTheDownloader();
+  expectBoxThenEnd(probe, "information", newVersionText(u"2.0"));
+  EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
+      << "left: " << testing::PrintToString(left());
+}
+
+TEST_F(NaploxTest, AFolderNamedAsTheListIsLeftAloneWithTheSavingStatus) {
+  const dt::TestServer served(server(), {"serve"});
+  std::filesystem::create_directory(workFolder_ / "kez.csv");
+  BoxProbe& probe = startDownloader(u"kez.csv");
+  EXPECT_EQ(exitStatus(probe), 10);
+  EXPECT_TRUE(std::filesystem::is_directory(workFolder_ / "kez.csv"));
+  EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+  EXPECT_EQ(served.requests(), std::vector<std::string>{});
+}
+
+// TerminateProcess in the middle of a slow download: the hidden temporary list it leaves is never
+// taken for the list, the turn is free again, and the next run removes the leftover.
+TEST_F(NaploxWithQuibex, ARunTerminatedDuringADownloadLeavesNothingTheNextRunKeeps) {
+  {
+    const dt::TestServer slow(folder_ / "slow-server", {"trickle", "400"});
+    BoxProbe& downloader = startDownloader(u"kez.csv");
+    ASSERT_TRUE(dt::waitUntil(
+        [&] {
+          const std::vector<std::string> now = left();
+          return now.size() == 1 && now.front().starts_with(".kez.csv.") &&
+                 now.front().ends_with(".part");
+        },
+        kRunBound))
+        << "the download never began";
+    downloader.kill();
+  }
+  EXPECT_FALSE(std::filesystem::exists(workFolder_ / "kez.csv"));
+  const dt::TestServer served(server(), {"serve"});
+  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  BoxProbe next(session(), workFolder_, folder_ / "next-probe.log", variables_);
+  ASSERT_TRUE(next.start(quotedQuibex() + u" demo-app 1.0"));
+  expectBoxThenEnd(next, "information", newVersionText(u"2.0"));
+  EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
+      << "left: " << testing::PrintToString(left());
+}
 
 }  // namespace
 }  // namespace quibex::wine

@@ -1,10 +1,11 @@
 // The downloader's entry point on POSIX systems: the arguments in the locale's character set,
-// silence unless it fails.
+// silence unless it fails, and the ending signals that leave the folder as the run's own end.
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "downloader/posix/owned_names.h"
 #include "downloader/run_downloader.h"
 #include "platform/posix/text_encoding.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   StandardErrorProgress progress;
   try {
+    quibex::downloader::endRunOnSignals();
     quibex::LocaleEncoding encoding;
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 // The saving protocol's file operations on POSIX: a temporary file renamed onto the list name,
 // and the list name held under an exclusive flock lock.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "downloader/download_failure.h"
 #include "downloader/list_name.h"
+#include "downloader/posix/owned_names.h"
 #include "downloader/saved_list.h"
 #include "platform/posix/text_encoding.h"
 
@@ -23,10 +25,13 @@ namespace {
   throw FetchFailure(DownloadFailure::Saving, error, operation + ": " + std::strerror(error));
 }
 
-std::string fileName(const std::u16string& name) {
+// File names are in the locale's character set, as quibex's own layer writes them.
+LocaleEncoding& fileNameEncoding() {
   static LocaleEncoding encoding;
-  return encoding.encode(name);
+  return encoding;
 }
+
+std::string fileName(const std::u16string& name) { return fileNameEncoding().encode(name); }
 
 // A descriptor closed when it goes out of scope.
 class Descriptor {
@@ -50,6 +55,9 @@ class Descriptor {
   int descriptor_;
 };
 
+// How often a run that has saved its list looks whether quibex has taken it.
+constexpr std::chrono::milliseconds kLookEvery{50};
+
 // A fresh file under a temporary name of the list, made by this call alone (O_EXCL): a name that
 // is taken is passed over for the next.
 struct FreshFile {
@@ -57,12 +65,12 @@ struct FreshFile {
   int descriptor;
 };
 
-FreshFile createFresh(const std::u16string& listName) {
+FreshFile createFresh(const std::u16string& listName, mode_t mode) {
   static std::atomic<unsigned long> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long unique = static_cast<unsigned long>(getpid()) * 1000 + counter++ % 1000;
     std::string name = fileName(temporaryListName(listName, unique));
-    const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0) return {std::move(name), descriptor};
     if (errno != EEXIST) raiseSaving("creating " + name, errno);
   }
@@ -72,18 +80,16 @@ FreshFile createFresh(const std::u16string& listName) {
 class PosixTemporaryList : public TemporaryList {
  public:
   PosixTemporaryList(std::string listName, FreshFile file)
-      : listName_(std::move(listName)), name_(std::move(file.name)), file_(file.descriptor) {}
-
-  ~PosixTemporaryList() override {
-    if (!committed_) ::unlink(name_.c_str());
-  }
+      : listName_(std::move(listName)),
+        file_(file.descriptor),
+        owned_(std::move(file.name), file_.get()) {}
 
   void write(std::span<const char> bytes) override {
     while (!bytes.empty()) {
       const ssize_t wrote = ::write(file_.get(), bytes.data(), bytes.size());
       if (wrote < 0) {
         if (errno == EINTR) continue;
-        raiseSaving("writing " + name_, errno);
+        raiseSaving("writing " + owned_.name(), errno);
       }
       bytes = bytes.subspan(static_cast<std::size_t>(wrote));
     }
@@ -92,55 +98,69 @@ class PosixTemporaryList : public TemporaryList {
   // The data reaches the disk before the rename, so that after a crash the list name names the
   // whole list or the earlier state, never an empty file.
   void commit() override {
-    if (::fsync(file_.get()) != 0) raiseSaving("flushing " + name_, errno);
-    if (file_.close() != 0 && errno != EINTR) raiseSaving("closing " + name_, errno);
-    if (::rename(name_.c_str(), listName_.c_str()) != 0) {
-      raiseSaving("renaming " + name_ + " to " + listName_, errno);
+    if (::fsync(file_.get()) != 0) raiseSaving("flushing " + owned_.name(), errno);
+    if (file_.close() != 0 && errno != EINTR) raiseSaving("closing " + owned_.name(), errno);
+    const std::string temporary = owned_.name();
+    if (const int error = owned_.handOver(listName_); error != 0) {
+      raiseSaving("renaming " + temporary + " to " + listName_, error);
     }
-    committed_ = true;
   }
 
  private:
   std::string listName_;
-  std::string name_;
   Descriptor file_;
-  bool committed_ = false;
+  // Removed unless handed over as the list, when the list is destroyed or a signal ends the run.
+  OwnedName owned_;
 };
-
-bool sameFile(int descriptor, const std::string& name) {
-  struct stat open {};
-  struct stat named {};
-  return ::fstat(descriptor, &open) == 0 && ::stat(name.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
 
 }  // namespace
 
 std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) {
-  FreshFile file = createFresh(listName);
+  FreshFile file = createFresh(listName, 0644);
   return std::make_unique<PosixTemporaryList>(fileName(listName), std::move(file));
 }
 
 // The lock is taken on a temporary name and the file renamed onto the list name, so the list
 // name never names an unlocked file that quibex could open and read as an empty list. When the
-// hold ends the name is removed while still locked, and only if it still names this file.
+// hold ends the name is removed while still locked, and only if it still names this file. The
+// file has no permissions at all: should the run be killed without warning, what it leaves
+// still refuses a quibex that does not run as root, which then shows the cannot-reach box as the
+// hold meant; the next run removes it.
 void holdListAsUnreachable(const std::u16string& listName, std::chrono::milliseconds hold) {
-  FreshFile file = createFresh(listName);
-  Descriptor held(file.descriptor);
+  FreshFile file = createFresh(listName, 0);
+  const Descriptor held(file.descriptor);
+  OwnedName owned(std::move(file.name), held.get());
   const std::string name = fileName(listName);
-  if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0 ||
-      ::rename(file.name.c_str(), name.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(file.name.c_str());
-    raiseSaving("holding " + name, error);
-  }
+  if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) raiseSaving("holding " + name, errno);
+  if (const int error = owned.renameTo(name); error != 0) raiseSaving("holding " + name, error);
   std::this_thread::sleep_for(hold);
-  if (sameFile(held.get(), name)) ::unlink(name.c_str());
 }
 
+// A read-only list goes as any other: removing a name asks for the folder's permissions only.
 void removeLeftoverList(const std::u16string& listName) {
   const std::string name = fileName(listName);
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) raiseSaving("removing " + name, errno);
+  // Only the run that holds the folder's turn writes temporary lists, so every one found now is
+  // a leftover. One that cannot be removed is never taken for the list, and stays.
+  DIR* const folder = ::opendir(".");
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (isTemporaryListName(listName, fileNameEncoding().decode(entry->d_name))) {
+      ::unlink(entry->d_name);
+    }
+  }
+  ::closedir(folder);
+}
+
+bool waitUntilListTaken(const std::u16string& listName, std::chrono::milliseconds bound) {
+  const std::string name = fileName(listName);
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 && errno == ENOENT) return true;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    std::this_thread::sleep_for(kLookEvery);
+  }
 }
 
 }  // namespace quibex::downloader

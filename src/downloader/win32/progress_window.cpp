@@ -19,9 +19,10 @@ constexpr wchar_t kWindowClass[] = L"quibex.NAPLOX";
 constexpr wchar_t kCheckingText[] = L"新しいﾊﾞｰｼﾞｮﾝを確認しています。";
 
 // Posted by the fetching thread.
-constexpr UINT kLengthKnown = WM_APP + 1;
-constexpr UINT kReceived = WM_APP + 2;  // wParam: thousandths of the announced length
-constexpr UINT kFailed = WM_APP + 3;
+constexpr UINT kStarted = WM_APP + 1;  // wParam: the show command
+constexpr UINT kLengthKnown = WM_APP + 2;
+constexpr UINT kReceived = WM_APP + 3;  // wParam: thousandths of the announced length
+constexpr UINT kAnswered = WM_APP + 4;  // the list saved, or the fetch failed
 constexpr int kBarRange = 1000;
 
 // The progress bar's class comes with the common controls, which the program does not import:
@@ -54,12 +55,6 @@ void showOnBar(HWND bar, UINT message, WPARAM wParam) {
     case kReceived:
       SendMessageW(bar, PBM_SETPOS, wParam, 0);
       break;
-    case kFailed:
-      // The bar stops, full, in the colour of an error where the system has one.
-      stopMarquee(bar);
-      SendMessageW(bar, PBM_SETPOS, kBarRange, 0);
-      SendMessageW(bar, PBM_SETSTATE, PBST_ERROR, 0);
-      break;
     default:
       break;
   }
@@ -67,7 +62,8 @@ void showOnBar(HWND bar, UINT message, WPARAM wParam) {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(HINSTANCE instance, int showCommand) : instance_(instance) {
+ProgressWindow::ProgressWindow(HINSTANCE instance, int showCommand)
+    : instance_(instance), showCommand_(showCommand) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   // The program ends by itself; the user has nothing to close.
@@ -103,8 +99,6 @@ ProgressWindow::ProgressWindow(HINSTANCE instance, int showCommand) : instance_(
   // Until the length is known, the bar only shows that something is going on.
   if (bar_ != nullptr) SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 0);
   layOut();
-  ShowWindow(window_, showCommand);
-  UpdateWindow(window_);
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -170,14 +164,27 @@ LRESULT CALLBACK ProgressWindow::procedure(HWND window, UINT message, WPARAM wPa
   switch (message) {
     case WM_CLOSE:
       return 0;
+    case kStarted:
+      ShowWindow(window, static_cast<int>(wParam));
+      UpdateWindow(window);
+      return 0;
     case kLengthKnown:
     case kReceived:
-    case kFailed:
       showOnBar(FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr), message, wParam);
+      return 0;
+    // From here on "checking" is no longer true. quibex's box tells the user what came of it, so
+    // the window goes rather than repeat that; the program may stay a while without it, for the
+    // rest of its turn or its hold of the name.
+    case kAnswered:
+      ShowWindow(window, SW_HIDE);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
+}
+
+void ProgressWindow::Progress::started() {
+  if (window_ != nullptr) PostMessageW(window_, kStarted, static_cast<WPARAM>(showCommand_), 0);
 }
 
 void ProgressWindow::Progress::lengthKnown(std::uint64_t total) {
@@ -191,10 +198,14 @@ void ProgressWindow::Progress::received(std::uint64_t soFar) {
   PostMessageW(window_, kReceived, static_cast<WPARAM>(part), 0);
 }
 
+void ProgressWindow::Progress::saved() {
+  if (window_ != nullptr) PostMessageW(window_, kAnswered, 0, 0);
+}
+
 // A program started with a standard error, from a console or a script, also gets the failure
 // there, in the line the Linux downloader writes.
 void ProgressWindow::Progress::failed(const FetchFailure& failure) {
-  if (window_ != nullptr) PostMessageW(window_, kFailed, 0, 0);
+  if (window_ != nullptr) PostMessageW(window_, kAnswered, 0, 0);
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
   const std::string line = std::string("NAPLOX.exe: ") + failure.what() + "\r\n";

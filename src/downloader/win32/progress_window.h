@@ -1,5 +1,7 @@
 // The downloader's small window: the product's name, a line saying that a new version is being
-// looked for, and a progress bar, kept up to date from the thread that fetches.
+// looked for, and a progress bar, kept up to date from the thread that fetches. It is shown only
+// while that is true: from the start of the run's turn until the list is saved or the fetch has
+// failed.
 #pragma once
 
 #include <chrono>
@@ -14,8 +16,9 @@ namespace quibex::downloader {
 
 class ProgressWindow {
  public:
-  // Shows the window as the program was asked to show itself (quibex starts it minimized and
-  // active). Without a window station to show it on, the program runs without one.
+  // Makes the window, to be shown as the program was asked to show itself (quibex starts it
+  // minimized and active) once the run has its turn. Without a window station to show it on,
+  // the program runs without one.
   ProgressWindow(HINSTANCE instance, int showCommand);
   ~ProgressWindow();
   ProgressWindow(const ProgressWindow&) = delete;
@@ -29,22 +32,26 @@ class ProgressWindow {
   // The news of the fetch, for the thread that fetches: each is posted to the window's thread.
   class Progress : public DownloadProgress {
    public:
-    explicit Progress(HWND window) : window_(window) {}
+    Progress(HWND window, int showCommand) : window_(window), showCommand_(showCommand) {}
+    void started() override;
     void lengthKnown(std::uint64_t total) override;
     void received(std::uint64_t soFar) override;
+    void saved() override;
     void failed(const FetchFailure& failure) override;
 
    private:
     HWND window_;
+    int showCommand_;
     std::uint64_t total_ = 0;
   };
-  Progress progress() const { return Progress(window_); }
+  Progress progress() const { return Progress(window_, showCommand_); }
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void layOut();
 
   HINSTANCE instance_;
+  int showCommand_;
   HFONT font_ = nullptr;
   HWND window_ = nullptr;
   HWND text_ = nullptr;

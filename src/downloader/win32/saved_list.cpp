@@ -21,6 +21,9 @@ namespace {
 
 std::string shown(const std::wstring& name) { return toUtf8(fromWide(name)); }
 
+// How often a run that has saved its list looks whether quibex has taken it, in milliseconds.
+constexpr DWORD kLookEvery = 50;
+
 class Win32TemporaryList : public TemporaryList {
  public:
   Win32TemporaryList(std::wstring listName, std::wstring name, FileHandle file)
@@ -97,11 +100,45 @@ void holdListAsUnreachable(const std::u16string& listName, std::chrono::millisec
   Sleep(static_cast<DWORD>(hold.count()));
 }
 
+// A read-only list refuses DeleteFileW (ERROR_ACCESS_DENIED): its attribute is cleared first. A
+// folder of that name refuses the same way, and is left as it is.
 void removeLeftoverList(const std::u16string& listName) {
   const std::wstring name = toWide(listName);
-  if (DeleteFileW(name.c_str()) != 0) return;
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND) raiseSaving("removing " + shown(name), error);
+  if (DeleteFileW(name.c_str()) == 0) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    const bool readOnlyFile = attributes != INVALID_FILE_ATTRIBUTES &&
+                              (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                              (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (error == ERROR_ACCESS_DENIED && readOnlyFile &&
+        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0) {
+      if (DeleteFileW(name.c_str()) == 0) raiseSaving("removing " + shown(name), GetLastError());
+    } else if (error != ERROR_FILE_NOT_FOUND) {
+      raiseSaving("removing " + shown(name), error);
+    }
+  }
+  // Only the run that holds the folder's turn writes temporary lists, so every one found now was
+  // left by a run that was ended without warning. One that cannot be removed is hidden, never
+  // taken for the list, and stays.
+  WIN32_FIND_DATAW found{};
+  const FindHandle search(FindFirstFileW((L"." + name + L".*").c_str(), &found));
+  if (!search.valid()) return;
+  do {
+    if (isTemporaryListName(listName, fromWide(found.cFileName))) DeleteFileW(found.cFileName);
+  } while (FindNextFileW(search.get(), &found) != 0);
+}
+
+bool waitUntilListTaken(const std::u16string& listName, std::chrono::milliseconds bound) {
+  const std::wstring name = toWide(listName);
+  const ULONGLONG giveUp = GetTickCount64() + static_cast<ULONGLONG>(bound.count());
+  for (;;) {
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetLastError() == ERROR_FILE_NOT_FOUND) {
+      return true;
+    }
+    if (GetTickCount64() >= giveUp) return false;
+    Sleep(kLookEvery);
+  }
 }
 
 }  // namespace quibex::downloader

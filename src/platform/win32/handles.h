@@ -57,7 +57,8 @@ struct FindHandleTraits {
   static bool close(Handle handle) { return FindClose(handle) != 0; }
 };
 
-// Process and thread handles from CreateProcessW, which reports failure as a null handle.
+// Process and thread handles from CreateProcessW, and mutexes from CreateMutexW, which report
+// failure as a null handle.
 struct KernelHandleTraits {
   using Handle = HANDLE;
   static Handle invalid() { return nullptr; }
@@ -69,5 +70,6 @@ using FileHandle = ScopedHandle<FileHandleTraits>;
 using FindHandle = ScopedHandle<FindHandleTraits>;
 using ProcessHandle = ScopedHandle<KernelHandleTraits>;
 using ThreadHandle = ScopedHandle<KernelHandleTraits>;
+using MutexHandle = ScopedHandle<KernelHandleTraits>;
 
 }  // namespace quibex

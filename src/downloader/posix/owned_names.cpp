@@ -1,0 +1,100 @@
+// The registry of owned names, and the thread that takes the ending signals.
+#include "downloader/posix/owned_names.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quibex::downloader {
+
+namespace {
+
+// Never destroyed: the signal thread may still use it while the program ends.
+struct Registry {
+  std::mutex lock;
+  std::vector<OwnedName*> names;
+};
+Registry& registry() {
+  static Registry* const made = new Registry;
+  return *made;
+}
+
+// It keeps the lock, so that no name is made or handed over while the run ends.
+void removeOwnedNames() {
+  registry().lock.lock();
+  for (OwnedName* name : registry().names) name->removeIfStillMine();
+}
+
+}  // namespace
+
+OwnedName::OwnedName(std::string name, int descriptor) : name_(std::move(name)) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0) {
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+  } else {
+    owned_ = false;  // nothing known to compare the name with: never removed
+  }
+  const std::lock_guard<std::mutex> guard(registry().lock);
+  registry().names.push_back(this);
+}
+
+OwnedName::~OwnedName() {
+  const std::lock_guard<std::mutex> guard(registry().lock);
+  removeIfStillMine();
+  std::vector<OwnedName*>& names = registry().names;
+  names.erase(std::remove(names.begin(), names.end(), this), names.end());
+}
+
+int OwnedName::renameTo(const std::string& newName) {
+  const std::lock_guard<std::mutex> guard(registry().lock);
+  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  name_ = newName;
+  return 0;
+}
+
+int OwnedName::handOver(const std::string& newName) {
+  const std::lock_guard<std::mutex> guard(registry().lock);
+  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  name_ = newName;
+  owned_ = false;
+  return 0;
+}
+
+void OwnedName::removeIfStillMine() {
+  if (!owned_) return;
+  struct stat status {};
+  if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_) {
+    ::unlink(name_.c_str());
+  }
+  owned_ = false;
+}
+
+void endRunOnSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  std::thread([ending] {
+    int signal = 0;
+    if (sigwait(&ending, &signal) != 0) return;
+    removeOwnedNames();
+    // The signal again, now with its default action and open to this thread alone.
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    pthread_kill(pthread_self(), signal);
+    _exit(128 + signal);
+  }).detach();
+}
+
+}  // namespace quibex::downloader

@@ -1,0 +1,64 @@
+// The folder's turn on Windows: a mutex named after the folder itself, by its volume's serial
+// number and its file number, so that every path to one folder (a drive letter, a share, a
+// short name) meets the same mutex, and nothing is made in the folder for it. The system gives
+// a mutex up when its owner ends in any way, TerminateProcess included.
+#include <cstdio>
+#include <string>
+
+#include "downloader/download_failure.h"
+#include "downloader/saved_list.h"
+#include "platform/win32/handles.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+class FolderTurn : public Turn {
+ public:
+  // An owned mutex, or none for a turn that holds nothing.
+  explicit FolderTurn(HANDLE mutex) : mutex_(mutex) {}
+  // The turn is taken and given back on the thread that runs the downloader, as a mutex asks.
+  ~FolderTurn() override {
+    if (mutex_.valid()) ReleaseMutex(mutex_.get());
+  }
+
+ private:
+  MutexHandle mutex_;
+};
+
+// "Local\NAPLOX.turn.<volume>.<file number>": in the user's session, where quibex starts it.
+// Empty when the folder cannot be opened or tells no file number.
+std::wstring turnName() {
+  const FileHandle folder(CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!folder.valid() || GetFileInformationByHandle(folder.get(), &information) == 0) return {};
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\NAPLOX.turn.%08lx.%08lx%08lx",
+                static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                static_cast<unsigned long>(information.nFileIndexHigh),
+                static_cast<unsigned long>(information.nFileIndexLow));
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
+  const std::wstring name = turnName();
+  if (name.empty()) return std::make_unique<FolderTurn>(nullptr);
+  MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+  if (!mutex.valid()) return std::make_unique<FolderTurn>(nullptr);
+  // An abandoned mutex was held by a downloader that was ended without warning: the turn is
+  // this one's all the same, and the leftovers are looked at next.
+  const DWORD waited = WaitForSingleObject(mutex.get(), static_cast<DWORD>(bound.count()));
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    return std::make_unique<FolderTurn>(mutex.release());
+  }
+  const DWORD error = waited == WAIT_TIMEOUT ? static_cast<DWORD>(WAIT_TIMEOUT) : GetLastError();
+  throw FetchFailure(
+      DownloadFailure::Turn, static_cast<long>(error),
+      "waited " + std::to_string(bound.count() / 1000) + " s for the turn of the current folder");
+}
+
+}  // namespace quibex::downloader
