@@ -40,6 +40,12 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
   }
   void lengthKnown(std::uint64_t total) override { shown_.lengthKnown(total); }
   void received(std::uint64_t soFar) override { shown_.received(soFar); }
+  // The fetch is over once the list is saved, though the run then keeps its turn until quibex
+  // has taken the list; that wait is no part of the fetch's deadline.
+  void saved() override {
+    shown_.saved();
+    SetEvent(over_);
+  }
   void failed(const FetchFailure& failure) override {
     shown_.failed(failure);
     SetEvent(over_);
