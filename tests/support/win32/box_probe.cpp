@@ -81,7 +81,9 @@ BOOL CALLBACK collectButton(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// The visible top-level windows of a process that are not message boxes.
+// The visible top-level windows of a process that are neither message boxes (#32770) nor the
+// title beside a minimized window's icon (#32772), a window of its own with no text or children
+// that Wine shows for a minimized window where no window manager does.
 struct WindowSearch {
   DWORD processId;
   HWND found;
@@ -91,7 +93,9 @@ BOOL CALLBACK findWindowOfProcess(HWND window, LPARAM context) {
   auto* search = reinterpret_cast<WindowSearch*>(context);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || !IsWindowVisible(window) || className(window) == L"#32770") {
+  const std::wstring windowClass = className(window);
+  if (owner != search->processId || !IsWindowVisible(window) || windowClass == L"#32770" ||
+      windowClass == L"#32772") {
     return TRUE;
   }
   search->found = window;
