@@ -198,7 +198,7 @@ TEST_P(FetchRules, FollowAndCheckAsTheRulesSay) {
   const RuleCase& rule = GetParam();
   ScriptedSession session(rule.answers);
   RecordingSink sink;
-  const FetchSettings settings{kUrl, 1000, std::chrono::seconds(5), "test"};
+  const FetchSettings settings{kUrl, 1000, std::chrono::seconds(5), "test", ""};
   std::optional<FetchFailure> raised;
   try {
     fetchList(settings, session, sink);
@@ -234,7 +234,7 @@ TEST(FetchRulesLength, TheAnnouncedLengthGoesToTheSinkFirst) {
       throw FetchFailure(DownloadFailure::TooLarge, 0, "limit " + std::to_string(total));
     }
   } sink;
-  const FetchSettings settings{kUrl, 10, std::chrono::seconds(5), "test"};
+  const FetchSettings settings{kUrl, 10, std::chrono::seconds(5), "test", ""};
   try {
     fetchList(settings, session, sink);
     ADD_FAILURE() << "no failure";

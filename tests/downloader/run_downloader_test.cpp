@@ -137,7 +137,7 @@ class RunInTurnTest : public testing::Test {
     return runDownloader(arguments, settings, progress);
   }
 
-  const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test"};
+  const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test", ""};
   const std::string turn = "turn " + std::to_string(turnWaitBound(settings).count()) + "ms";
   const std::string waitTaken =
       "wait taken kez.csv " + std::to_string(kSavedListTurn.count()) + "ms";
