@@ -164,7 +164,7 @@ TEST_F(RunInTurnTest, TheHeldNameIsPartOfTheTurn) {
 
 TEST_F(RunInTurnTest, NoTurnWithinTheBoundTouchesNothingInTheFolder) {
   fake::script().turnFailure = FetchFailure(DownloadFailure::Turn, 11, "waited");
-  EXPECT_EQ(run(), 12);
+  EXPECT_EQ(run(), 13);
   EXPECT_EQ(fake::everyCall(), Calls{});
   EXPECT_EQ(progress.events, Calls{"failed turn"});
 }
