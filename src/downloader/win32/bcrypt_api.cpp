@@ -12,32 +12,19 @@ namespace quibex::downloader {
 
 namespace {
 
-template <typename Function>
-void take(HMODULE library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(systemFunction<void()>(library, name));
-  if (function == nullptr) {
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                       std::string("bcrypt.dll has no ") + name);
-  }
-}
-
 BcryptApi load() {
-  const HMODULE library = loadSystemLibrary(L"bcrypt.dll");
-  if (library == nullptr) {
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                       "loading bcrypt.dll from the system folder");
-  }
+  const RequiredSystemLibrary library("bcrypt.dll");
   BcryptApi api{};
-  take(library, "BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
-  take(library, "BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
-  take(library, "BCryptCreateHash", api.createHash);
-  take(library, "BCryptHashData", api.hashData);
-  take(library, "BCryptFinishHash", api.finishHash);
-  take(library, "BCryptDestroyHash", api.destroyHash);
-  take(library, "BCryptImportKeyPair", api.importKeyPair);
-  take(library, "BCryptDestroyKey", api.destroyKey);
-  take(library, "BCryptVerifySignature", api.verifySignature);
-  take(library, "BCryptSignHash", api.signHash);
+  library.take("BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
+  library.take("BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
+  library.take("BCryptCreateHash", api.createHash);
+  library.take("BCryptHashData", api.hashData);
+  library.take("BCryptFinishHash", api.finishHash);
+  library.take("BCryptDestroyHash", api.destroyHash);
+  library.take("BCryptImportKeyPair", api.importKeyPair);
+  library.take("BCryptDestroyKey", api.destroyKey);
+  library.take("BCryptVerifySignature", api.verifySignature);
+  library.take("BCryptSignHash", api.signHash);
   // The DLL stays loaded until the program ends.
   return api;
 }

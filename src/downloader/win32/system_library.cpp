@@ -33,4 +33,17 @@ HMODULE loadSystemLibrary(const wchar_t* name) {
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+RequiredSystemLibrary::RequiredSystemLibrary(const char* name)
+    : name_(name), library_(loadSystemLibrary(std::wstring(name_.begin(), name_.end()).c_str())) {
+  if (library_ == nullptr) {
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                       "loading " + name_ + " from the system folder");
+  }
+}
+
+void RequiredSystemLibrary::missing(const char* functionName) const {
+  throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                     name_ + " has no " + functionName);
+}
+
 }  // namespace quibex::downloader

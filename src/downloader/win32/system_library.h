@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "downloader/download_failure.h"
 #include "platform/win32/windows_api.h"
 
 namespace quibex::downloader {
@@ -20,5 +21,26 @@ Function* systemFunction(HMODULE library, const char* name) {
   return reinterpret_cast<Function*>(
       reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
+
+// A DLL of the system that the program cannot do without, loaded from the system folder and
+// kept until the program ends. Loading it, and taking each of its functions, raises
+// FetchFailure(Internal) with the system's error when the DLL or the function is missing.
+class RequiredSystemLibrary {
+ public:
+  // name: the DLL's file name, ASCII, as it is named in the failure.
+  explicit RequiredSystemLibrary(const char* name);
+
+  template <typename Function>
+  void take(const char* functionName, Function*& function) const {
+    function = systemFunction<Function>(library_, functionName);
+    if (function == nullptr) missing(functionName);
+  }
+
+ private:
+  [[noreturn]] void missing(const char* functionName) const;
+
+  std::string name_;
+  HMODULE library_;
+};
 
 }  // namespace quibex::downloader
