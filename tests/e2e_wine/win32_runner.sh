@@ -143,10 +143,7 @@ PRELOADER
 
 make_runner() {
   local runner=$1
-  if [[ -f "$runner/ready" && $(cat "$runner/ready") == "recipe $recipe" ]]; then
-    say "ready in $runner"
-    return
-  fi
+  made_already "$runner" "$recipe" && return
   mkdir -p "$runner"
   runner=$(cd "$runner" && pwd)
   system="$runner/system"
@@ -158,7 +155,7 @@ make_runner() {
   security_mirror=$("$scripts/debian_mirror.sh" bookworm-security)
   say "making the runner in $runner (a few minutes, about 2 GB; log in $log)"
   # The base system is kept when a later step failed, so that trying again starts behind it.
-  if [[ ! -f "$runner/base" || $(cat "$runner/base") != "recipe $recipe" ]]; then
+  if ! made_by_recipe "$runner/base" "$recipe"; then
     rm -rf "$runner/base" "$system"
     # debootstrap mounts /proc and /sys in the new system; in a namespace of its own, they
     # cannot outlive it.

@@ -40,10 +40,7 @@ inside() {
 
 make_system() {
   local folder=$1
-  if [[ -f "$folder/ready" && $(cat "$folder/ready") == "recipe $recipe" ]]; then
-    say "ready in $folder"
-    return
-  fi
+  made_already "$folder" "$recipe" && return
   mkdir -p "$folder"
   folder=$(cd "$folder" && pwd)
   local log="$folder/make.log" started=$SECONDS mirror security
