@@ -2,9 +2,10 @@
 // the list saved, each failure's exit status with the list name held and then gone, the refused
 // command lines, the proxy, quibex with the real downloader end to end, several of them in one
 // folder, the leftovers of earlier runs and a run ended from outside. The cases run in the
-// network of their Wine session, one at a time, each with /etc/hosts, /etc/resolv.conf and a
-// certificate store of its own (private_network_main.cpp, naplox_network.sh); the session's
-// prefix trusts the test authority (prepare_naplox_session.sh).
+// network of their Wine session's server, one at a time, each with /etc/hosts, /etc/resolv.conf
+// and a certificate store of its own (private_network_main.cpp, which CTest tells to join that
+// network); the 32-bit programs' runner takes the case's files (win32_runner.sh enter), and the
+// session's prefix trusts the test authority (prepare_naplox_session.sh).
 //
 // As Wine 8.0 shows it: every certificate fault is one error (12157) there, which still makes
 // exit status 5; WinHTTP's automatic proxy of Windows 8.1 always connects directly under Wine,
@@ -12,7 +13,6 @@
 // it is on Windows 7.
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <memory>
@@ -36,17 +36,7 @@ const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
 // A downloader that fails holds the name for 12 s; its whole run stays well within this.
 constexpr std::chrono::seconds kRunBound = 120s;
 
-// A path of this build's programs.env: naplox_test, naplox_signed_test, list_keys.
-std::filesystem::path listedPath(const std::string& name) {
-  std::ifstream listed(std::filesystem::path(std::getenv("QUIBEX_WINE_SUITE")) / "programs.env");
-  for (std::string line; std::getline(listed, line);) {
-    if (line.rfind(name + "=", 0) == 0) return line.substr(line.find('=') + 1);
-  }
-  ADD_FAILURE() << "programs.env names no " << name;
-  return {};
-}
-
-std::filesystem::path testDownloader() { return listedPath("naplox_test"); }
+std::filesystem::path testDownloader() { return programs().naploxTest; }
 
 class NaploxTest : public WineTest {
  protected:
@@ -56,7 +46,6 @@ class NaploxTest : public WineTest {
     WineTest::SetUp();
     workFolder_ = file("work");
     std::filesystem::create_directories(workFolder_);
-    shareNetworkWithRunner();
   }
 
   // The runner of the 32-bit programs that this session runs in; empty for the 64-bit build.
@@ -65,15 +54,6 @@ class NaploxTest : public WineTest {
     std::string runner;
     std::getline(runnerFile, runner);
     return runner;
-  }
-
-  // The 32-bit programs run in the runner, whose system has an /etc of its own.
-  void shareNetworkWithRunner() {
-    const std::string runner = this->runner();
-    if (runner.empty()) return;
-    const std::string command =
-        std::string("sh '") + QUIBEX_RUNNER_NETWORK_SCRIPT + "' '" + runner + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
   std::filesystem::path server() const { return folder_ / "server"; }
@@ -333,9 +313,9 @@ TEST_P(NaploxSigned, SavesOnlyWhatItsPublisherSigned) {
   const SignedCase& testCase = GetParam();
   const dt::TestServer served(server(), {"serve"}, testCase.served, "good",
                               dt::signatureFor(dt::kList, folder_ / "signing",
-                                               listedPath("list_keys"), testCase.key,
+                                               programs().listKeys, testCase.key,
                                                "2999-12-31"));
-  BoxProbe& probe = startDownloader(u"kez.csv", listedPath("naplox_signed_test"));
+  BoxProbe& probe = startDownloader(u"kez.csv", programs().naploxSignedTest);
   EXPECT_EQ(exitStatus(probe), testCase.status);
   if (testCase.status == 0) {
     EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Starts and ends the Wine session of NAPLOX.exe's cases for one Windows build.
 #
-#   prepare_naplox_session.sh start <wine_session.sh> <suite folder> <authority (PEM)>
-#                                   <wine64 loader> [<runner folder> <shared folder>...]
-#   prepare_naplox_session.sh end   <wine_session.sh> <suite folder>
+#   prepare_naplox_session.sh start <wine_session.sh> <suite folder> <network file>
+#                                   <authority (PEM)> <wine64 loader>
+#                                   [<runner folder> <shared folder>...]
+#   prepare_naplox_session.sh end   <wine_session.sh> <suite folder> <network file>
 #
 # Wine's server makes the sockets of the programs it runs, so their connections leave from the
-# server's network. start makes a network of loopback alone, kept in <suite>/naplox/network,
-# and starts the session <suite>/naplox_session inside it; every case joins that network
-# (naplox_network.sh), so the cases take turns on port 8443. In the session's prefix, and
-# nowhere else, the tests' throwaway authority is trusted; the programs see Windows 10, and a copy
-# of the downloader named naplox-win7.exe sees Windows 7, where WinHTTP has no automatic proxy.
-# end stops the session and removes the network.
+# server's network (wine_session.sh). start makes a network of loopback alone, kept in the network
+# file, and starts the session <suite>/naplox_session with its server in it; every case joins that
+# network (tests/support/private_network.sh --join), so the cases take turns on port 8443. In the
+# session's prefix, and nowhere else, the tests' throwaway authority is trusted; the programs see
+# Windows 10, and a copy of the downloader named naplox-win7.exe sees Windows 7, where WinHTTP has
+# no automatic proxy. end stops the session and removes the network.
 #
 # The authority goes into the current user's root store of the prefix, as Windows keeps it in the
 # registry: the key is the SHA-1 of the certificate's DER bytes, its value Blob a list of
@@ -19,10 +20,9 @@
 # property 3 is the SHA-1 and property 32 the certificate. Never the machine's store: Wine writes
 # that one into the prefix for good, and the machine's own store is never touched.
 set -euo pipefail
-step=$1 session_script=$2 suite=$3
-shift 3
+step=$1 session_script=$2 suite=$3 network=$4
+shift 4
 work="$suite/naplox"
-network="$work/network"
 session="$suite/naplox_session"
 
 remove_network() {
@@ -38,14 +38,14 @@ fi
 
 certificate=$1 wine=$2
 shift 2
-mkdir -p "$work"
+mkdir -p "$work" "$(dirname "$network")"
 remove_network
 touch "$network"
+# unshare keeps the new namespace alive by mounting it on the file, in this machine's mount
+# namespace, where every case can join it.
 unshare --net="$network" true
 nsenter --net="$network" ip link set lo up
-# The session's display is made in this machine's network, this script's own (wine_session.sh).
-QUIBEX_XVFB_NETWORK=/proc/$$/ns/net nsenter --net="$network" "$session_script" start "$session" \
-  "$wine" "$@"
+"$session_script" start "$session" --server-network "$network" "$wine" "$@"
 
 little_endian() {  # a 32-bit number as four hex bytes, lowest first
   printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24))

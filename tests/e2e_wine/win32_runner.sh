@@ -6,7 +6,8 @@
 #       Makes the runner (minutes, about 2 GB), or returns at once when it is made already.
 #   win32_runner.sh enter <runner folder> <shared folder>... -- <command> [<argument>...]
 #       Runs a command of the runner's system in the current folder, with the shared folders of
-#       this machine seen at their own paths inside it.
+#       this machine seen at their own paths inside it, and this side's /etc/hosts and
+#       /etc/resolv.conf.
 #
 # This machine's processor runs no 32-bit code, not even in a process of its own, so every 32-bit
 # Windows process runs under qemu-i386's user-mode emulation. Wine runs in a 64-bit prefix, so
@@ -19,6 +20,7 @@
 set -euo pipefail
 self=$(realpath "$0")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
+source "$(dirname "$self")/../support/prepared_root.sh"
 
 # Raised whenever the recipe below changes, so that a runner made by an older one is made anew.
 readonly recipe=1
@@ -29,25 +31,52 @@ readonly backports_packages=(qemu-user)
 
 say() { echo "win32 runner: $*"; }
 
-# enter, once inside a private mount namespace: the mounts, then the command in the runner.
-inside() {
+# The runner's system, as made, with the mounts that every command in it needs: the X server of
+# the tests runs on this machine, and its sockets are shared.
+mount_runner_system() {
   local system=$1
-  shift
-  mount -t proc proc "$system/proc"
-  mount --rbind /dev "$system/dev"
-  mount --rbind /sys "$system/sys"
-  # The X server of the tests runs on this machine; its sockets are shared.
+  mount_system_folders "$system"
   if [[ -d /tmp/.X11-unix ]]; then
     mkdir -p "$system/tmp/.X11-unix"
     mount --bind /tmp/.X11-unix "$system/tmp/.X11-unix"
   fi
+}
+
+# The runner's system has an /etc of its own, with no hosts file, and a resolv.conf copied when it
+# was made. A command that enter runs looks names up as its caller does instead, with the caller's
+# /etc/hosts and /etc/resolv.conf: in a test's private network (tests/support/private_network.sh)
+# those of the case. The runner's /etc is copied to a memory file system, whose mount on the
+# runner's /mnt is gone again before the command starts, and the copy is mounted over the runner's
+# /etc, the two files on it: only this mount namespace sees them, and the runner is not changed.
+take_callers_names() {
+  local system=$1 copy="$1/mnt/etc" file
+  mount -t tmpfs -o size=16m,mode=0755 quibex-runner-etc "$system/mnt"
+  cp -a "$system/etc" "$copy"
+  mount --bind "$copy" "$system/etc"
+  umount "$system/mnt"
+  # A bind mount does not carry the mounts below it: the folder first, then the files on it.
+  for file in hosts resolv.conf; do
+    if [[ -e /etc/$file ]]; then
+      rm -f "$system/etc/$file"
+      : >"$system/etc/$file"
+      mount --bind "/etc/$file" "$system/etc/$file"
+    fi
+  done
+}
+
+# enter, once inside a private mount namespace: the mounts, then the command in the runner.
+inside() {
+  local system=$1
+  shift
+  mount_runner_system "$system"
+  take_callers_names "$system"
   while (($#)) && [[ $1 != -- ]]; do
     mkdir -p "$system$1"
     mount --bind "$1" "$system$1"
     shift
   done
   shift
-  exec chroot "$system" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$PWD" "$@"
+  run_in_root "$system" "$PWD" "$@"
 }
 
 enter() {
@@ -71,9 +100,18 @@ step() {
   fi
 }
 
-# Runs a shell command as root of the runner's system while it is being made.
+# Runs a shell command as root of the runner's system while it is being made, with the system's
+# own /etc, which the packages write to.
 in_system() {
-  (cd / && unshare --mount --propagation private "$self" inside "$system" -- /bin/sh -c "$1")
+  (cd / && unshare --mount --propagation private "$self" making "$system" /bin/sh -c "$1")
+}
+
+# in_system, once inside a private mount namespace.
+making() {
+  local system=$1
+  shift
+  mount_runner_system "$system"
+  run_in_root "$system" / "$@"
 }
 
 # The packages come from this machine's own mirrors; bookworm-backports is on the mirror of
@@ -105,10 +143,7 @@ PRELOADER
 
 make_runner() {
   local runner=$1
-  if [[ -f "$runner/ready" && $(cat "$runner/ready") == "recipe $recipe" ]]; then
-    say "ready in $runner"
-    return
-  fi
+  made_already "$runner" "$recipe" && return
   mkdir -p "$runner"
   runner=$(cd "$runner" && pwd)
   system="$runner/system"
@@ -120,7 +155,7 @@ make_runner() {
   security_mirror=$("$scripts/debian_mirror.sh" bookworm-security)
   say "making the runner in $runner (a few minutes, about 2 GB; log in $log)"
   # The base system is kept when a later step failed, so that trying again starts behind it.
-  if [[ ! -f "$runner/base" || $(cat "$runner/base") != "recipe $recipe" ]]; then
+  if ! made_by_recipe "$runner/base" "$recipe"; then
     rm -rf "$runner/base" "$system"
     # debootstrap mounts /proc and /sys in the new system; in a namespace of its own, they
     # cannot outlive it.
@@ -147,6 +182,7 @@ case "${1-}" in
   make) make_runner "$2" ;;
   enter) shift && enter "$@" ;;
   inside) shift && inside "$@" ;;
+  making) shift && making "$@" ;;
   *)
     echo "usage: $0 make <runner folder> | enter <runner folder> <shared folder>... -- <command>" >&2
     exit 2

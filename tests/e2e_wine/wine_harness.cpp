@@ -57,8 +57,13 @@ std::u16string windowsPath(const std::filesystem::path& path) {
 const Programs& programs() {
   static const Programs found = [] {
     std::map<std::string, std::string> listed = readSettings(suiteFolder() / "programs.env");
-    return Programs{listed["quibex"], listed["box_probe"], listed["stand_in_downloader"],
-                    listed["quibex_list"]};
+    return Programs{.quibex = listed["quibex"],
+                    .boxProbe = listed["box_probe"],
+                    .standInDownloader = listed["stand_in_downloader"],
+                    .quibexList = listed["quibex_list"],
+                    .naploxTest = listed["naplox_test"],
+                    .naploxSignedTest = listed["naplox_signed_test"],
+                    .listKeys = listed["list_keys"]};
   }();
   return found;
 }

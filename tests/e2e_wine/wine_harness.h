@@ -48,12 +48,16 @@ struct Outcome {
 // The Windows form of a path on this machine, through Wine's drive Z:.
 std::u16string windowsPath(const std::filesystem::path& path);
 
-// The Windows programs of the build under test.
+// The Windows programs of the build under test, as its programs.env names them, and the folder
+// of the throwaway keys whose publisher key is built into naploxSignedTest.
 struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
   std::filesystem::path standInDownloader;
   std::filesystem::path quibexList;
+  std::filesystem::path naploxTest;
+  std::filesystem::path naploxSignedTest;
+  std::filesystem::path listKeys;
 };
 
 // What a console program wrote to its standard output and error, both redirected to files, and

@@ -3,7 +3,8 @@
 # own and a fresh Wine prefix with a persistent wineserver, both under the session folder; and
 # runs Windows programs in it. This is the one place that knows the environment Wine runs in.
 #
-#   wine_session.sh start <session folder> <wine64 loader> [<runner folder> <shared folder>...]
+#   wine_session.sh start <session folder> [--server-network <namespace file>] <wine64 loader>
+#                         [<runner folder> <shared folder>...]
 #   wine_session.sh run   <session folder> <Windows program> [<argument>...]
 #                         (with QUIBEX_WINE_NO_DISPLAY set: the program has no display)
 #   wine_session.sh stop  <session folder>
@@ -12,6 +13,12 @@
 # process runs inside it, seeing the shared folders of this machine at their own paths; the
 # session folder must lie in one of them. run passes its own environment on, and its standard
 # streams, and ends with the program's exit status.
+#
+# Wine's server makes the sockets of the programs it runs (ws2_32 asks it for each one, and it
+# connects them too), so their connections leave from the network of the session's server, and
+# from no other. Given --server-network, a network namespace kept in a file (unshare --net=FILE),
+# the session's server runs in that network; its display and everything else of the session stay
+# in this machine's.
 #
 # Every process that start leaves running has its standard streams on log files, so that nothing
 # holds on to the output of the test that started it.
@@ -60,6 +67,11 @@ stop() {
 }
 
 start() {
+  local server_network=()
+  if [[ $1 == --server-network ]]; then
+    server_network=(nsenter "--net=$2")
+    shift 2
+  fi
   local wine=$1
   shift
   stop
@@ -74,14 +86,10 @@ start() {
   fi
   echo "$wine" >"$session/loader"
 
-  # Xvfb picks a free display itself and writes its number on descriptor 3. It takes the first
-  # number whose sockets it can make, and a private network does not see the abstract sockets of
-  # the machine's other displays: there it would take a number that another session holds. A
-  # session started in a private network names the machine's network in QUIBEX_XVFB_NETWORK, and
-  # its Xvfb runs there, where every display is seen; the programs reach it by its socket file.
-  local xvfb_network=()
-  if [[ -n ${QUIBEX_XVFB_NETWORK:-} ]]; then xvfb_network=(nsenter "--net=$QUIBEX_XVFB_NETWORK"); fi
-  setsid "${xvfb_network[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # Xvfb picks a free display itself and writes its number on descriptor 3. setsid keeps it out
+  # of the tests' process group; since a background command of this script leads no group of its
+  # own, setsid makes the new session in place and becomes Xvfb, so $! is Xvfb's pid.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$session/display.part" </dev/null >"$session/xvfb.log" 2>&1 &
   echo $! >"$session/xvfb.pid"
   for ((waited = 0; waited < 600; ++waited)); do
@@ -96,8 +104,11 @@ start() {
   mv "$session/display.part" "$session/display"
 
   wine_environment
-  # A persistent server keeps the prefix warm between the tests, which come and go.
-  "${in_system[@]}" "$(dirname "$wine")/wineserver" -p </dev/null >>"$session/wine.log" 2>&1
+  # A persistent server keeps the prefix warm between the tests, which come and go; it is the one
+  # server of the session, since every later Wine process finds it by its socket in the prefix's
+  # server folder and starts no other.
+  "${server_network[@]}" "${in_system[@]}" "$(dirname "$wine")/wineserver" -p \
+    </dev/null >>"$session/wine.log" 2>&1
   # Creating the prefix takes long the first time; wineboot returns when it is ready.
   timeout 600 "$0" run "$session" wineboot -i </dev/null >>"$session/wine.log" 2>&1 ||
     { echo "wineboot failed; see $session/wine.log" >&2; exit 1; }

@@ -18,35 +18,29 @@
 set -euo pipefail
 self=$(realpath "$0")
 scripts=$(realpath "$(dirname "$0")/../../scripts")
+source "$(dirname "$self")/../support/prepared_root.sh"
 
 # Raised whenever the recipe below changes, so that a system made by an older one is made anew.
 readonly recipe=2
 
 say() { echo "fresh system: $*"; }
 
-# demo, once inside a private mount namespace: the mounts, then the command in the copy.
+# demo, once inside a private mount namespace: the mounts, then the command in the copy, with the
+# environment of a new login.
 inside() {
   local root=$1 archives=$2
   shift 2
-  # On a real machine / is a mount point, which unshare needs to make a namespace's mounts
-  # private.
-  mount --bind "$root" "$root"
-  mount -t proc proc "$root/proc"
-  mount --rbind /dev "$root/dev"
-  mount --rbind /sys "$root/sys"
+  mount_system_folders "$root"
   mount --bind "$archives" "$root/var/cache/apt/archives"
   # The copy takes its packages over this machine's network, as a new machine would.
   cp /etc/resolv.conf "$root/etc/resolv.conf"
-  exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 /bin/sh -c 'cd /root/quibex && exec "$@"' sh "$@"
+  run_in_root "$root" /root/quibex /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 "$@"
 }
 
 make_system() {
   local folder=$1
-  if [[ -f "$folder/ready" && $(cat "$folder/ready") == "recipe $recipe" ]]; then
-    say "ready in $folder"
-    return
-  fi
+  made_already "$folder" "$recipe" && return
   mkdir -p "$folder"
   folder=$(cd "$folder" && pwd)
   local log="$folder/make.log" started=$SECONDS mirror security

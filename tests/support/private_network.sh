@@ -1,5 +1,5 @@
 #!/bin/sh
-# private_network.sh CA_FILE COMMAND [ARGUMENT...]
+# private_network.sh [--join NAMESPACE_FILE] CA_FILE COMMAND [ARGUMENT...]
 # Runs COMMAND (as root) where its traffic cannot leave this machine and where only it trusts the
 # test authority CA_FILE: in a network namespace of its own, with loopback alone and up, and a
 # private mount namespace in which
@@ -10,23 +10,35 @@
 # These are copies on a memory file system that only the namespace sees, and vanish with it.
 # COMMAND gets QUIBEX_PRIVATE_NETWORK=1, and QUIBEX_PRIVATE_HOSTS, the file behind /etc/hosts,
 # which a test may rewrite in place (to take quibex.test out, say). Each call makes fresh
-# namespaces, so port 8443 is free in every one. With QUIBEX_PRIVATE_NETWORK_NAMESPACE naming a
-# network namespace kept in a file (unshare --net=FILE), COMMAND joins that one instead, with a
-# mount namespace of its own all the same.
+# namespaces, so port 8443 is free in every one. With --join, COMMAND joins the network namespace
+# kept in NAMESPACE_FILE (unshare --net=FILE) instead, with a mount namespace of its own all the
+# same.
+#
+# The script runs twice: first here, to make or join the namespaces, then inside them, where it
+# is started with --in-namespaces to fill them.
 set -eu
 private=/run/quibex-private-network
 
-if [ "${QUIBEX_PRIVATE_NETWORK:-}" != inside ]; then
-  [ $# -ge 2 ] || { echo "usage: $0 CA_FILE COMMAND [ARGUMENT...]" >&2; exit 2; }
+if [ "${1:-}" != --in-namespaces ]; then
+  network=
+  if [ "${1:-}" = --join ]; then
+    [ $# -ge 2 ] && [ -e "$2" ] || { echo "$0: no network namespace to join: ${2:-}" >&2; exit 2; }
+    network=$2
+    shift 2
+  fi
+  if [ $# -lt 2 ]; then
+    echo "usage: $0 [--join NAMESPACE_FILE] CA_FILE COMMAND [ARGUMENT...]" >&2
+    exit 2
+  fi
   [ -r "$1" ] || { echo "$0: cannot read $1" >&2; exit 2; }
   mkdir -p "$private"
-  if [ -n "${QUIBEX_PRIVATE_NETWORK_NAMESPACE:-}" ]; then
-    QUIBEX_PRIVATE_NETWORK=inside exec nsenter --net="$QUIBEX_PRIVATE_NETWORK_NAMESPACE" \
-      unshare --mount -- /bin/sh "$0" "$@"
+  if [ -n "$network" ]; then
+    exec nsenter --net="$network" unshare --mount -- /bin/sh "$0" --in-namespaces "$@"
   fi
-  QUIBEX_PRIVATE_NETWORK=inside exec unshare --net --mount -- /bin/sh "$0" "$@"
+  exec unshare --net --mount -- /bin/sh "$0" --in-namespaces "$@"
 fi
 
+shift
 ca=$1
 shift
 # Nothing mounted here may reach the machine's own mount table.

@@ -1,0 +1,19 @@
+# quibex_test_downloaders(<deadline in seconds>)
+# The test variants of NAPLOX.exe, built from the product's sources for the address of the tests'
+# HTTPS server on loopback: naplox_test, and naplox_signed_test with the publisher's throwaway
+# public key built in (test_list_keys.cmake), which the cases sign with its private key and with
+# another one. Each build gives the deadline that its cases can wait for.
+function(quibex_test_downloaders deadline)
+  set(address "https://quibex.test:8443/kez.csv")
+  quibex_downloader_settings(quibex_downloader_test_settings
+    URL "${address}"
+    MAX_BYTES ${QUIBEX_LIST_MAX_BYTES}
+    DEADLINE_SECONDS ${deadline})
+  quibex_downloader_program(naplox_test quibex_downloader_test_settings)
+  quibex_downloader_settings(quibex_downloader_signed_test_settings
+    URL "${address}"
+    MAX_BYTES ${QUIBEX_LIST_MAX_BYTES}
+    DEADLINE_SECONDS ${deadline}
+    PUBLIC_KEY "${QUIBEX_TEST_LIST_KEYS}/publisher.pub.pem")
+  quibex_downloader_program(naplox_signed_test quibex_downloader_signed_test_settings)
+endfunction()
