@@ -4,6 +4,7 @@
 #include "downloader/address.h"
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
+#include "text_util/visible_controls.h"
 
 namespace quibex::downloader {
 
@@ -74,7 +75,7 @@ std::string redirectTarget(const std::string& from, const AnswerHead& head) {
   std::string target;
   for (const char c : *resolved) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControlCharacter(byte)) {
       refuseRedirect("redirected to an address with control characters: " +
                      shownAddress(*resolved));
     }

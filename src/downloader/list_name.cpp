@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "text_util/ascii_text.h"
 #include "text_util/visible_controls.h"
 
 namespace quibex::downloader {
@@ -62,12 +63,7 @@ bool isAcceptedListName(std::u16string_view name) {
 }
 
 std::u16string temporaryListName(std::u16string_view listName, unsigned long unique) {
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + unique % 10));
-    unique /= 10;
-  } while (unique != 0);
-  return u"." + std::u16string(listName) + u"." + digits + u".part";
+  return u"." + std::u16string(listName) + u"." + decimal(unique) + u".part";
 }
 
 bool isTemporaryListName(std::u16string_view listName, std::u16string_view name) {

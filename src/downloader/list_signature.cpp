@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "downloader/signature_check.h"
+#include "text_util/ascii_text.h"
 
 namespace quibex::downloader {
 
@@ -89,12 +90,8 @@ const char* signatureFaultKind(SignatureFault fault) {
 std::optional<std::chrono::sys_days> parseDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   auto number = [&](std::size_t from, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
+    const std::optional<std::uint64_t> value = readDecimal(ascii(text.substr(from, count)));
+    return value ? static_cast<int>(*value) : -1;
   };
   const int year = number(0, 4);
   const int month = number(5, 2);

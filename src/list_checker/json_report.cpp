@@ -55,10 +55,8 @@ json offerJson(const Offer& offer) {
 // What a failure number means for this program, as the failure table says; empty for a number
 // outside the table.
 std::string failureMeaningOf(int number) {
-  for (const FailureFacts& facts : kFailureTable) {
-    if (static_cast<int>(facts.number) == number) return facts.meaning;
-  }
-  return "";
+  const FailureFacts* facts = failureFacts(number);
+  return facts != nullptr ? facts->meaning : "";
 }
 
 json editEntry(const std::u16string& file, const ListEdit& edit) {

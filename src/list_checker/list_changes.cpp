@@ -4,8 +4,6 @@
 #include <map>
 #include <set>
 
-#include "list_checker/visible_text.h"
-#include "text_util/ascii_text.h"
 #include "version_list/list_reader.h"
 
 namespace quibex {
@@ -70,20 +68,6 @@ ChangeKind changeOf(const Offer& before, const Offer& after) {
   return ChangeKind::Unchanged;
 }
 
-std::u16string offerText(const Offer& offer) {
-  switch (offer.kind) {
-    case Offer::Kind::Version:
-      return bracketed(offer.version);
-    case Offer::Kind::EmptyVersion:
-      return u"an empty version, no box";
-    case Offer::Kind::NotListed:
-      return u"not listed, no box";
-    case Offer::Kind::ErrorBox:
-      return u"the error box with code " + decimal(offer.errorCode);
-  }
-  return u"";
-}
-
 }  // namespace
 
 const char* offerKindName(Offer::Kind kind) {
@@ -132,38 +116,6 @@ std::vector<ListChange> listChanges(const CheckedList& before, const CheckedList
   for (const ListRecord& record : after.list.records) tell(record.identifier.text);
   for (const ListRecord& record : before.list.records) tell(record.identifier.text);
   return changes;
-}
-
-std::u16string changeText(const ListChange& change) {
-  const std::u16string who = bracketed(change.identifier) + u": ";
-  switch (change.kind) {
-    case ChangeKind::NewVersion:
-      return who + u"a new version offered, from " + offerText(change.before) + u" to " +
-             offerText(change.after);
-    case ChangeKind::NoLongerListed:
-      return who + u"no longer listed (was " + offerText(change.before) +
-             u"): its users see no box";
-    case ChangeKind::NewlyListed:
-      return who + u"newly listed, with " + offerText(change.after);
-    case ChangeKind::Unchanged:
-      return who + u"unchanged, " + offerText(change.after);
-    case ChangeKind::VersionEmptied:
-      return who + u"the version emptied (was " + offerText(change.before) + u"): no box any more";
-    case ChangeKind::ErrorBox:
-      return who + u"its users see " + offerText(change.after) + u" (was " +
-             offerText(change.before) + u")";
-  }
-  return who;
-}
-
-void writeChangesReport(const CheckedList& before, const CheckedList& after,
-                        const std::vector<ListChange>& changes, const LineWriter& writeLine) {
-  writeSummary(before, writeLine);
-  writeSummary(after, writeLine);
-  if (before.unreadable || after.unreadable) return;
-  writeLine(u"once " + visibleText(after.name) + u" is published instead of " +
-            visibleText(before.name) + u", the users of each application see:");
-  for (const ListChange& change : changes) writeLine(changeText(change));
 }
 
 }  // namespace quibex

@@ -42,11 +42,4 @@ const char* changeKindName(ChangeKind kind);
 // Every identifier of the new list in its order, then those that only the old one lists.
 std::vector<ListChange> listChanges(const CheckedList& before, const CheckedList& after);
 
-// The change as the text report tells it, on one line.
-std::u16string changeText(const ListChange& change);
-
-// Both lists in short, then, when both could be read, every change on a line of its own.
-void writeChangesReport(const CheckedList& before, const CheckedList& after,
-                        const std::vector<ListChange>& changes, const LineWriter& writeLine);
-
 }  // namespace quibex

@@ -1,7 +1,6 @@
 // The checker proper: the records and warnings of a list, and what quibex would do with it.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,18 +45,6 @@ struct Application {
 // with an application, runs quibex's own check on it in a dry run. The list is never changed.
 CheckedList checkList(const ListSource& source, const CodePages& codePages,
                       const std::optional<Application>& application);
-
-using LineWriter = std::function<void(const std::u16string&)>;
-
-// The report in text, one line (without its line end) at a time.
-void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine);
-
-// The list in short: its name, code page and counts on one line, then its warnings and what kept
-// it from being read.
-void writeSummary(const CheckedList& checked, const LineWriter& writeLine);
-
-// The warnings' lines of the report, as they stand in it.
-void writeWarnings(const CheckedList& checked, const LineWriter& writeLine);
 
 // The text of a failure: its number, meaning, operation and system code.
 std::u16string failureText(const PlatformFailure& failure);

@@ -1,4 +1,4 @@
-// A list held in memory, read as a file is.
+// A list held in memory, read as a file is, with the failure that a reading of the file met.
 #include "list_checker/list_source.h"
 
 #include <algorithm>
@@ -8,23 +8,47 @@ namespace quibex {
 
 namespace {
 
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+// What one reading of a list met: its bytes, and the failure that ended it, where it struck.
+struct ListReading {
+  enum class Step { Opening, Reading, Closing };
+  std::string bytes;
+  std::optional<PlatformFailure> failure;
+  Step failedAt = Step::Opening;
+
+  void raiseIfFailedAt(Step step) const {
+    if (failure && failedAt == step) throw *failure;
+  }
+};
+
 class MemoryInputFile : public InputFile {
  public:
-  explicit MemoryInputFile(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryInputFile(std::shared_ptr<const ListReading> reading)
+      : reading_(std::move(reading)) {}
 
   std::size_t read(std::span<char> buffer) override {
-    const std::size_t count = std::min(buffer.size(), bytes_->size() - next_);
-    std::copy_n(bytes_->data() + next_, count, buffer.data());
+    const std::string& bytes = reading_->bytes;
+    if (next_ == bytes.size()) reading_->raiseIfFailedAt(ListReading::Step::Reading);
+    const std::size_t count = std::min(buffer.size(), bytes.size() - next_);
+    std::copy_n(bytes.data() + next_, count, buffer.data());
     next_ += count;
     return count;
   }
 
-  void close() override {}
+  void close() override { reading_->raiseIfFailedAt(ListReading::Step::Closing); }
 
  private:
-  std::shared_ptr<const std::string> bytes_;
+  std::shared_ptr<const ListReading> reading_;
   std::size_t next_ = 0;
 };
+
+ListSource replayed(std::u16string name, std::shared_ptr<const ListReading> reading) {
+  return {std::move(name), [reading] {
+            reading->raiseIfFailedAt(ListReading::Step::Opening);
+            return std::make_unique<MemoryInputFile>(reading);
+          }};
+}
 
 // Reads what the file holds behind its first bytes.
 class ShortenedInputFile : public InputFile {
@@ -64,15 +88,33 @@ ListSource withoutFirstBytes(ListSource source, std::size_t count) {
 std::string readAllBytes(const ListSource& source) {
   const std::unique_ptr<InputFile> file = source.open();
   std::string bytes;
-  char block[64 * 1024];
+  char block[kBlockSize];
   while (const std::size_t got = file->read(block)) bytes.append(block, got);
   file->close();
   return bytes;
 }
 
 ListSource listInMemory(std::u16string name, std::string bytes) {
-  auto held = std::make_shared<const std::string>(std::move(bytes));
-  return {std::move(name), [held] { return std::make_unique<MemoryInputFile>(held); }};
+  auto reading = std::make_shared<ListReading>();
+  reading->bytes = std::move(bytes);
+  return replayed(std::move(name), std::move(reading));
+}
+
+ListSource readOnce(const ListSource& source) {
+  auto reading = std::make_shared<ListReading>();
+  ListReading::Step step = ListReading::Step::Opening;
+  try {
+    const std::unique_ptr<InputFile> file = source.open();
+    step = ListReading::Step::Reading;
+    char block[kBlockSize];
+    while (const std::size_t got = file->read(block)) reading->bytes.append(block, got);
+    step = ListReading::Step::Closing;
+    file->close();
+  } catch (const PlatformFailure& failure) {
+    reading->failure = failure;
+    reading->failedAt = step;
+  }
+  return replayed(source.name, std::move(reading));
 }
 
 }  // namespace quibex

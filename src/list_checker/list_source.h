@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ std::string readAllBytes(const ListSource& source);
 
 // A list already held in memory, such as one fetched from the network.
 ListSource listInMemory(std::u16string name, std::string bytes);
+
+// The source read once, start to end, and kept: every opening of what it returns meets the same
+// bytes and then the failure that the reading met (PlatformFailure from opening, reading or
+// closing), at the same place. One check reads the list several times, and each of its readings
+// must see the same list, even one that changes on the disk meanwhile.
+ListSource readOnce(const ListSource& source);
 
 // The same list without its first count bytes, as if they had never been saved.
 ListSource withoutFirstBytes(ListSource source, std::size_t count);

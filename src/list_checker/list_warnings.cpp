@@ -12,6 +12,9 @@ namespace quibex {
 
 namespace {
 
+// The code of the error box that quibex shows for a failure.
+std::u16string boxCode(FailureNumber number) { return decimal(static_cast<int>(number)); }
+
 void warnAboutItem(const ListItem& item, const std::u16string& codePage, bool invalidExplained,
                    std::vector<ListWarning>& warnings) {
   const std::size_t line = item.facts.line;
@@ -126,13 +129,14 @@ std::vector<ListWarning> findListWarnings(const ListRecords& list, const std::u1
                           shown + u" is listed again: quibex takes the record on line " +
                               decimal(first->second) + u" and never reads this one"});
     } else if (!record.version) {
+      const std::u16string code = boxCode(FailureNumber::InputPastEndOfFile);
       const std::u16string name =
           ascii(failureName(static_cast<int>(FailureNumber::InputPastEndOfFile)));
-      warnings.push_back({line, WarningKind::MissingVersion,
-                          shown + u" has no version: the list ends where it is due, the read fails"
-                                  u" with 62 (" + name +
-                              u"), and quibex shows the error box with code 62 for every"
-                              u" application not listed before it"});
+      warnings.push_back(
+          {line, WarningKind::MissingVersion,
+           shown + u" has no version: the list ends where it is due, the read fails with " + code +
+               u" (" + name + u"), and quibex shows the error box with code " + code +
+               u" for every application not listed before it"});
     } else if (record.version->text.empty()) {
       warnings.push_back({record.version->facts.line, WarningKind::EmptyVersion,
                           u"the version of " + shown + u" is empty: quibex shows no box for it"});
@@ -140,7 +144,8 @@ std::vector<ListWarning> findListWarnings(const ListRecords& list, const std::u1
       warnings.push_back({record.version->facts.line, WarningKind::VersionTooLong,
                           u"the version of " + shown + u" is longer than " +
                               decimal(ListReader::kLongestVersion) +
-                              u" characters: quibex shows the error box with code 6 for it"});
+                              u" characters: quibex shows the error box with code " +
+                              boxCode(FailureNumber::Overflow) + u" for it"});
     }
   }
   for (const ListItem* item : items) {

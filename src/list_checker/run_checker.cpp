@@ -7,8 +7,7 @@
 #include "list_checker/list_check.h"
 #include "list_checker/run_edit.h"
 #include "list_checker/run_signature.h"
-#include "list_checker/visible_text.h"
-#include "text_util/ascii_text.h"
+#include "list_checker/text_report.h"
 
 namespace quibex {
 
@@ -60,12 +59,7 @@ int checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
     if (arguments.format == OutputFormat::Json) {
       system.writeJson(jsonText(fetchFailureJson(fetched.url, failure)));
     } else {
-      std::u16string line = visibleText(fetched.url) + u": cannot be fetched: failure " +
-                            decimal(failure.number) + u" (" + ascii(failure.kind) + u", " +
-                            ascii(failure.meaning) + u")";
-      if (failure.systemCode != 0) line += u", system code " + decimal(failure.systemCode);
-      if (!failure.detail.empty()) line += u": " + visibleText(ascii(failure.detail));
-      reportLines(system)(line);
+      writeFetchFailureReport(fetched.url, failure, reportLines(system));
     }
     return static_cast<int>(CheckOutcome::Unreadable);
   }

@@ -11,6 +11,7 @@
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
 #include "list_checker/list_edit.h"
+#include "list_checker/text_report.h"
 #include "list_checker/visible_text.h"
 
 namespace quibex {

@@ -5,11 +5,16 @@
 
 namespace quibex {
 
-const char* failureName(int number) {
+const FailureFacts* failureFacts(int number) {
   for (const FailureFacts& facts : kFailureTable) {
-    if (static_cast<int>(facts.number) == number) return facts.name;
+    if (static_cast<int>(facts.number) == number) return &facts;
   }
-  return "unknown failure";
+  return nullptr;
+}
+
+const char* failureName(int number) {
+  const FailureFacts* facts = failureFacts(number);
+  return facts != nullptr ? facts->name : "unknown failure";
 }
 
 PlatformFailure::PlatformFailure(FailureNumber number, std::string operation, long systemCode)

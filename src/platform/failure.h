@@ -47,6 +47,9 @@ inline constexpr std::array<FailureFacts, 8> kFailureTable = {{
      "an entry that is no ordinary file, or a downloader that is no program"},
 }};
 
+// The table's entry for a failure number; null for a number outside the table.
+const FailureFacts* failureFacts(int number);
+
 // The short name of a failure number, as the table gives it; "unknown failure" for a number
 // outside the table.
 const char* failureName(int number);

@@ -1,7 +1,9 @@
-// Numbers and ASCII texts turned into the program's UTF-16 strings.
+// Numbers and ASCII texts turned into the program's UTF-16 strings, and numbers read back.
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,10 @@ template <std::integral Number>
 std::u16string decimal(Number number) {
   return ascii(std::to_string(number));
 }
+
+// The number that a text of decimal digits writes; nullopt when the text is empty or holds
+// anything but the digits 0 to 9 (no sign, no blank). A number too large for 64 bits reads as
+// the largest that they hold.
+std::optional<std::uint64_t> readDecimal(std::u16string_view digits);
 
 }  // namespace quibex

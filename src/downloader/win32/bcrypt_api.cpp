@@ -15,16 +15,16 @@ namespace {
 BcryptApi load() {
   const RequiredSystemLibrary library("bcrypt.dll");
   BcryptApi api{};
-  library.take("BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
-  library.take("BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
-  library.take("BCryptCreateHash", api.createHash);
-  library.take("BCryptHashData", api.hashData);
-  library.take("BCryptFinishHash", api.finishHash);
-  library.take("BCryptDestroyHash", api.destroyHash);
-  library.take("BCryptImportKeyPair", api.importKeyPair);
-  library.take("BCryptDestroyKey", api.destroyKey);
-  library.take("BCryptVerifySignature", api.verifySignature);
-  library.take("BCryptSignHash", api.signHash);
+  library.loadFunction("BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
+  library.loadFunction("BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
+  library.loadFunction("BCryptCreateHash", api.createHash);
+  library.loadFunction("BCryptHashData", api.hashData);
+  library.loadFunction("BCryptFinishHash", api.finishHash);
+  library.loadFunction("BCryptDestroyHash", api.destroyHash);
+  library.loadFunction("BCryptImportKeyPair", api.importKeyPair);
+  library.loadFunction("BCryptDestroyKey", api.destroyKey);
+  library.loadFunction("BCryptVerifySignature", api.verifySignature);
+  library.loadFunction("BCryptSignHash", api.signHash);
   // The DLL stays loaded until the program ends.
   return api;
 }

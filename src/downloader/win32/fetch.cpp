@@ -16,6 +16,7 @@
 #include "downloader/win32/watchdog.h"
 #include "downloader/win32/winhttp_api.h"
 #include "platform/win32/text_encoding.h"
+#include "text_util/ascii_text.h"
 
 namespace quibex::downloader {
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr DWORD kBlockBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kTimerSlack{100};
-
-std::string narrow(const std::wstring& text) { return toUtf8(fromWide(text)); }
 
 // An address as WinHTTP takes it apart.
 struct Target {
@@ -46,7 +45,7 @@ Target crack(const WinHttpApi& api, const std::wstring& url, DownloadFailure whe
       (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) ||
       parts.dwHostNameLength == 0) {
     throw FetchFailure(whenBad, static_cast<long>(GetLastError()),
-                       "not an http address: " + narrow(url));
+                       "not an http address: " + utf8FromWide(url));
   }
   Target target;
   target.url = url;
@@ -110,15 +109,8 @@ std::optional<std::wstring> header(const WinHttpApi& api, HINTERNET request, DWO
 // The announced length; one too large to count is taken as the largest, which no limit allows.
 std::optional<std::uint64_t> contentLength(const WinHttpApi& api, HINTERNET request) {
   const std::optional<std::wstring> value = header(api, request, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!value || value->empty()) return std::nullopt;
-  std::uint64_t length = 0;
-  for (const wchar_t c : *value) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - L'0');
-    if (length > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    length = length * 10 + digit;
-  }
-  return length;
+  if (!value) return std::nullopt;
+  return readDecimal(fromWide(*value));
 }
 
 // Whether the answer came from the server, through the TLS connection to it: only then has the
@@ -195,8 +187,8 @@ class WinHttpSession : public HttpSession {
       : api_(winHttp()),
         firstUrl_(settings.url),
         watchdog_(api_, settings.deadline),
-        proxy_(api_, watchdog_, wideFromUtf8(settings.userAgent)) {
-    enableTls(api_, proxy_.session());
+        session_(api_, watchdog_, wideFromUtf8(settings.userAgent)) {
+    enableTls(api_, session_.handle());
   }
 
   BodyEnd get(const std::string& url, AnswerReader& reader) override;
@@ -205,7 +197,7 @@ class WinHttpSession : public HttpSession {
   const WinHttpApi& api_;
   const std::string firstUrl_;
   Watchdog watchdog_;
-  const SystemProxy proxy_;
+  const ProxiedSession session_;
 };
 
 BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
@@ -214,7 +206,8 @@ BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
       crack(api_, wideFromUtf8(url),
             url == firstUrl_ ? DownloadFailure::Internal : DownloadFailure::Redirect);
   const WatchedHandle connection(
-      watchdog_, api_.connect(proxy_.session(), target.host.c_str(), target.port, 0), "connecting");
+      watchdog_, api_.connect(session_.handle(), target.host.c_str(), target.port, 0),
+      "connecting");
   const WatchedHandle request(
       watchdog_,
       api_.openRequest(connection.get(), L"GET", target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -227,8 +220,8 @@ BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
   // The proxy's discovery downloads its script within the session's timeouts, where Windows
   // applies them; where it does not, the watchdog closes the session at the deadline, and where
   // even that is ignored, the program's entry point ends the run.
-  limitTimeouts(api_, watchdog_, proxy_.session());
-  proxy_.applyTo(request.get(), target.url);
+  limitTimeouts(api_, watchdog_, session_.handle());
+  session_.applyProxyTo(request.get(), target.url);
 
   DWORD status = 0;
   for (bool loggedOn = false;;) {
@@ -252,7 +245,7 @@ BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
   head.status = static_cast<long>(status);
   if (const std::optional<std::wstring> location =
           header(api_, request.get(), WINHTTP_QUERY_LOCATION)) {
-    head.location = narrow(*location);
+    head.location = utf8FromWide(*location);
   }
   head.contentLength = contentLength(api_, request.get());
   if (reader.head(head)) readBody(api_, watchdog_, request.get(), reader);

@@ -13,6 +13,7 @@
 #include "downloader/win32/progress_window.h"
 #include "downloader/win32/winhttp_api.h"
 #include "platform/win32/dll_search.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {
@@ -27,16 +28,10 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
       : shown_(shown),
         started_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         over_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~WatchedProgress() override {
-    if (started_ != nullptr) CloseHandle(started_);
-    if (over_ != nullptr) CloseHandle(over_);
-  }
-  WatchedProgress(const WatchedProgress&) = delete;
-  WatchedProgress& operator=(const WatchedProgress&) = delete;
 
   void started() override {
     shown_.started();
-    SetEvent(started_);
+    SetEvent(started_.get());
   }
   void lengthKnown(std::uint64_t total) override { shown_.lengthKnown(total); }
   void received(std::uint64_t soFar) override { shown_.received(soFar); }
@@ -44,21 +39,21 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
   // has taken the list; that wait is no part of the fetch's deadline.
   void saved() override {
     shown_.saved();
-    SetEvent(over_);
+    SetEvent(over_.get());
   }
   void failed(const FetchFailure& failure) override {
     shown_.failed(failure);
-    SetEvent(over_);
+    SetEvent(over_.get());
   }
 
-  bool usable() const { return started_ != nullptr && over_ != nullptr; }
-  HANDLE startedEvent() const { return started_; }
-  HANDLE overEvent() const { return over_; }
+  bool usable() const { return started_.valid() && over_.valid(); }
+  HANDLE startedEvent() const { return started_.get(); }
+  HANDLE overEvent() const { return over_.get(); }
 
  private:
   quibex::downloader::DownloadProgress& shown_;
-  HANDLE started_;
-  HANDLE over_;
+  const quibex::EventHandle started_;
+  const quibex::EventHandle over_;
 };
 
 struct Run {
@@ -97,16 +92,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   quibex::downloader::ProgressWindow::Progress shown = window.progress();
   WatchedProgress progress(shown);
   Run run{std::move(arguments), progress};
-  const HANDLE thread =
-      progress.usable() ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr) : nullptr;
-  if (thread == nullptr) return download(run);
+  const quibex::ThreadHandle thread(
+      progress.usable() ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr) : nullptr);
+  if (!thread.valid()) return download(run);
   // Once the fetch has begun, it ends by its deadline: the watchdog closes its handles then. A
   // step of the system's that ignores the closed handles would hold the run without end, so
   // this thread waits no longer than the deadline and a margin for the fetch to be over, then
   // says that the site is out of reach itself and ends the process, the fetch's thread with it.
-  const std::array startedOrEnded = {thread, progress.startedEvent()};
+  const std::array startedOrEnded = {thread.get(), progress.startedEvent()};
   if (window.pumpUntil(startedOrEnded, std::nullopt) == 1) {
-    const std::array overOrEnded = {thread, progress.overEvent()};
+    const std::array overOrEnded = {thread.get(), progress.overEvent()};
     const auto bound =
         quibex::downloader::builtInFetchSettings().deadline + quibex::downloader::kFetchEndMargin;
     if (!window.pumpUntil(overOrEnded, bound)) {
@@ -123,8 +118,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
       ExitProcess(static_cast<UINT>(quibex::downloader::exitStatus(failure.kind())));
     }
   }
-  window.pumpUntil(std::span(&thread, 1), std::nullopt);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  const HANDLE ended = thread.get();
+  window.pumpUntil(std::span(&ended, 1), std::nullopt);
+  WaitForSingleObject(ended, INFINITE);
   return run.status;
 }

@@ -1,4 +1,5 @@
-// The system's proxy, by WinHTTP's automatic proxy or by the user's configuration.
+// The fetch's session with the system's proxy, by WinHTTP's automatic proxy or by the user's
+// configuration.
 #include "downloader/win32/proxy.h"
 
 namespace quibex::downloader {
@@ -33,29 +34,33 @@ HINTERNET openSession(const WinHttpApi& api, const std::wstring& userAgent, bool
                   WINHTTP_NO_PROXY_BYPASS, 0);
 }
 
-// Takes a string that WinHTTP allocated for the caller, and frees it.
-std::wstring take(LPWSTR text) {
-  if (text == nullptr) return {};
-  std::wstring taken(text);
-  GlobalFree(text);
-  return taken;
+// WinHTTP allocates the strings it hands the caller with GlobalAlloc.
+void freeWinHttpString(LPWSTR text) {
+  if (text != nullptr) GlobalFree(text);
+}
+
+// A copy of a string that WinHTTP handed the caller, which it frees.
+std::wstring copyAndFree(LPWSTR text) {
+  std::wstring copy = text != nullptr ? std::wstring(text) : std::wstring();
+  freeWinHttpString(text);
+  return copy;
 }
 
 }  // namespace
 
-SystemProxy::SystemProxy(const WinHttpApi& api, Watchdog& watchdog, const std::wstring& userAgent)
+ProxiedSession::ProxiedSession(const WinHttpApi& api, Watchdog& watchdog, const std::wstring& userAgent)
     : api_(api), session_(watchdog, openSession(api, userAgent, automatic_), "opening WinHTTP") {
   if (automatic_) return;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG configuration{};
   // A user without a configuration of their own has the machine's WinHTTP proxy.
   if (api_.getIEProxyConfigForCurrentUser(&configuration) == 0) return;
   autoDetect_ = configuration.fAutoDetect != 0;
-  configurationScript_ = take(configuration.lpszAutoConfigUrl);
-  namedProxy_ = take(configuration.lpszProxy);
-  bypass_ = take(configuration.lpszProxyBypass);
+  configurationScript_ = copyAndFree(configuration.lpszAutoConfigUrl);
+  namedProxy_ = copyAndFree(configuration.lpszProxy);
+  bypass_ = copyAndFree(configuration.lpszProxyBypass);
 }
 
-void SystemProxy::applyTo(HINTERNET request, const std::wstring& url) const {
+void ProxiedSession::applyProxyTo(HINTERNET request, const std::wstring& url) const {
   if (automatic_) return;
   if (autoDetect_ || !configurationScript_.empty()) {
     WINHTTP_AUTOPROXY_OPTIONS options{};
@@ -68,15 +73,15 @@ void SystemProxy::applyTo(HINTERNET request, const std::wstring& url) const {
     WINHTTP_PROXY_INFO found{};
     // The script's server is asked for the user's logon only when it demands it, as WinHTTP's
     // documentation advises.
-    BOOL answered = api_.getProxyForUrl(session(), url.c_str(), &options, &found);
+    BOOL answered = api_.getProxyForUrl(handle(), url.c_str(), &options, &found);
     if (answered == 0 && GetLastError() == ERROR_WINHTTP_LOGIN_FAILURE) {
       options.fAutoLogonIfChallenged = TRUE;
-      answered = api_.getProxyForUrl(session(), url.c_str(), &options, &found);
+      answered = api_.getProxyForUrl(handle(), url.c_str(), &options, &found);
     }
     if (answered != 0) {
       api_.setOption(request, WINHTTP_OPTION_PROXY, &found, sizeof found);
-      take(found.lpszProxy);
-      take(found.lpszProxyBypass);
+      freeWinHttpString(found.lpszProxy);
+      freeWinHttpString(found.lpszProxyBypass);
       return;
     }
     // No script found or none that answers: the user's named proxy, if any, as browsers do.

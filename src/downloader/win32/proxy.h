@@ -1,5 +1,6 @@
-// The system's proxy for the fetch: chosen by WinHTTP itself where Windows can (8.1 and later),
-// and before that from the user's proxy configuration, as the system's own browser takes it.
+// The fetch's WinHTTP session and the system's proxy for it: chosen by WinHTTP itself where
+// Windows can (8.1 and later), and before that from the user's proxy configuration, as the
+// system's own browser takes it.
 #pragma once
 
 #include <string>
@@ -9,17 +10,17 @@
 
 namespace quibex::downloader {
 
-class SystemProxy {
+class ProxiedSession {
  public:
   // Opens the fetch's WinHTTP session with the system's proxy, in the watchdog's care.
-  SystemProxy(const WinHttpApi& api, Watchdog& watchdog, const std::wstring& userAgent);
+  ProxiedSession(const WinHttpApi& api, Watchdog& watchdog, const std::wstring& userAgent);
 
-  HINTERNET session() const { return session_.get(); }
+  HINTERNET handle() const { return session_.get(); }
 
   // Sets the proxy for one request to url, where the session does not choose it itself: the
   // proxy that auto-detection or the configuration script names for url, else the user's named
   // proxy, else the machine's WinHTTP proxy that the session has by default.
-  void applyTo(HINTERNET request, const std::wstring& url) const;
+  void applyProxyTo(HINTERNET request, const std::wstring& url) const;
 
  private:
   const WinHttpApi& api_;

@@ -19,8 +19,6 @@ namespace {
                      operation + ": system error " + std::to_string(error));
 }
 
-std::string shown(const std::wstring& name) { return toUtf8(fromWide(name)); }
-
 // How often a run that has saved its list looks whether quibex has taken it, in milliseconds.
 constexpr DWORD kLookEvery = 50;
 
@@ -40,7 +38,7 @@ class Win32TemporaryList : public TemporaryList {
       const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
       DWORD wrote = 0;
       if (WriteFile(file_.get(), bytes.data(), part, &wrote, nullptr) == 0) {
-        raiseSaving("writing " + shown(name_), GetLastError());
+        raiseSaving("writing " + utf8FromWide(name_), GetLastError());
       }
       bytes = bytes.subspan(wrote);
     }
@@ -50,14 +48,17 @@ class Win32TemporaryList : public TemporaryList {
   // whole list or the earlier state. The list must not stay hidden: quibex passes a hidden
   // kez.csv over.
   void commit() override {
-    if (FlushFileBuffers(file_.get()) == 0) raiseSaving("flushing " + shown(name_), GetLastError());
-    if (!file_.close()) raiseSaving("closing " + shown(name_), GetLastError());
+    if (FlushFileBuffers(file_.get()) == 0) {
+      raiseSaving("flushing " + utf8FromWide(name_), GetLastError());
+    }
+    if (!file_.close()) raiseSaving("closing " + utf8FromWide(name_), GetLastError());
     if (SetFileAttributesW(name_.c_str(), FILE_ATTRIBUTE_NORMAL) == 0) {
-      raiseSaving("unhiding " + shown(name_), GetLastError());
+      raiseSaving("unhiding " + utf8FromWide(name_), GetLastError());
     }
     if (MoveFileExW(name_.c_str(), listName_.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-      raiseSaving("renaming " + shown(name_) + " to " + shown(listName_), GetLastError());
+      raiseSaving("renaming " + utf8FromWide(name_) + " to " + utf8FromWide(listName_),
+                  GetLastError());
     }
     committed_ = true;
   }
@@ -84,7 +85,7 @@ std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listNam
                                                   std::move(file));
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS) raiseSaving("creating " + shown(name), error);
+    if (error != ERROR_FILE_EXISTS) raiseSaving("creating " + utf8FromWide(name), error);
   }
   raiseSaving("creating a temporary list", ERROR_FILE_EXISTS);
 }
@@ -96,7 +97,7 @@ void holdListAsUnreachable(const std::u16string& listName, std::chrono::millisec
   const std::wstring name = toWide(listName);
   const FileHandle held(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  if (!held.valid()) raiseSaving("holding " + shown(name), GetLastError());
+  if (!held.valid()) raiseSaving("holding " + utf8FromWide(name), GetLastError());
   Sleep(static_cast<DWORD>(hold.count()));
 }
 
@@ -112,9 +113,11 @@ void removeLeftoverList(const std::u16string& listName) {
                               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (error == ERROR_ACCESS_DENIED && readOnlyFile &&
         SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0) {
-      if (DeleteFileW(name.c_str()) == 0) raiseSaving("removing " + shown(name), GetLastError());
+      if (DeleteFileW(name.c_str()) == 0) {
+        raiseSaving("removing " + utf8FromWide(name), GetLastError());
+      }
     } else if (error != ERROR_FILE_NOT_FOUND) {
-      raiseSaving("removing " + shown(name), error);
+      raiseSaving("removing " + utf8FromWide(name), error);
     }
   }
   // Only the run that holds the folder's turn writes temporary lists, so every one found now was

@@ -30,8 +30,9 @@ class RequiredSystemLibrary {
   // name: the DLL's file name, ASCII, as it is named in the failure.
   explicit RequiredSystemLibrary(const char* name);
 
+  // Sets function to the DLL's function of that name.
   template <typename Function>
-  void take(const char* functionName, Function*& function) const {
+  void loadFunction(const char* functionName, Function*& function) const {
     function = systemFunction<Function>(library_, functionName);
     if (function == nullptr) missing(functionName);
   }

@@ -8,46 +8,25 @@
 
 namespace quibex::downloader {
 
-namespace {
-
-class Locked {
- public:
-  explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-  ~Locked() { LeaveCriticalSection(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  CRITICAL_SECTION& lock_;
-};
-
-}  // namespace
-
 void Watchdog::raiseDeadline() {
   throw FetchFailure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
                      "the deadline passed before the whole list arrived");
 }
 
 Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
-    : api_(api), end_(std::chrono::steady_clock::now() + deadline) {
-  InitializeCriticalSection(&lock_);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_ != nullptr) thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
-  if (thread_ == nullptr) {
-    const DWORD error = GetLastError();
-    if (stop_ != nullptr) CloseHandle(stop_);
-    DeleteCriticalSection(&lock_);
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(error),
+    : api_(api),
+      end_(std::chrono::steady_clock::now() + deadline),
+      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (stop_.valid()) thread_ = ThreadHandle(CreateThread(nullptr, 0, run, this, 0, nullptr));
+  if (!thread_.valid()) {
+    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
                        "starting the deadline's thread");
   }
 }
 
 Watchdog::~Watchdog() {
-  SetEvent(stop_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  CloseHandle(stop_);
-  DeleteCriticalSection(&lock_);
+  SetEvent(stop_.get());
+  WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 DWORD WINAPI Watchdog::run(void* self) {
@@ -55,8 +34,8 @@ DWORD WINAPI Watchdog::run(void* self) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(
       watchdog.end_ - std::chrono::steady_clock::now());
   const DWORD wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
-  if (WaitForSingleObject(watchdog.stop_, wait) != WAIT_TIMEOUT) return 0;
-  const Locked locked(watchdog.lock_);
+  if (WaitForSingleObject(watchdog.stop_.get(), wait) != WAIT_TIMEOUT) return 0;
+  const CriticalSection::Held held(watchdog.lock_);
   watchdog.expired_ = true;
   // The newest handle first: the request, then its connection, then the session.
   for (auto handle = watchdog.handles_.rbegin(); handle != watchdog.handles_.rend(); ++handle) {
@@ -74,7 +53,7 @@ int Watchdog::millisecondsLeft() const {
 }
 
 bool Watchdog::expired() const {
-  const Locked locked(lock_);
+  const CriticalSection::Held held(lock_);
   return expired_;
 }
 
@@ -87,7 +66,7 @@ void Watchdog::check(BOOL succeeded, const char* step) const {
 
 HINTERNET Watchdog::watch(HINTERNET handle, const char* step) {
   check(handle != nullptr, step);
-  const Locked locked(lock_);
+  const CriticalSection::Held held(lock_);
   if (expired_) {
     api_.closeHandle(handle);
     raiseDeadline();
@@ -97,7 +76,7 @@ HINTERNET Watchdog::watch(HINTERNET handle, const char* step) {
 }
 
 void Watchdog::close(HINTERNET handle) {
-  const Locked locked(lock_);
+  const CriticalSection::Held held(lock_);
   const auto found = std::find(handles_.begin(), handles_.end(), handle);
   if (found == handles_.end()) return;
   api_.closeHandle(handle);

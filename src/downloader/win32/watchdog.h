@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "downloader/win32/winhttp_api.h"
+#include "platform/win32/critical_section.h"
+#include "platform/win32/handles.h"
 
 namespace quibex::downloader {
 
@@ -23,8 +25,6 @@ class Watchdog {
   // The time left before the deadline, in milliseconds as WinHTTP takes it; raises
   // FetchFailure(Deadline) once it has passed.
   int millisecondsLeft() const;
-  // Whether the deadline has passed and the handles were closed.
-  bool expired() const;
   // Raises the failure of a WinHTTP step that did not succeed: the deadline when the watchdog
   // closed its handle, else the step's own error.
   void check(BOOL succeeded, const char* step) const;
@@ -37,14 +37,17 @@ class Watchdog {
 
  private:
   static DWORD WINAPI run(void* self);
+  // Whether the deadline has passed and the handles were closed.
+  bool expired() const;
 
   const WinHttpApi& api_;
   const std::chrono::steady_clock::time_point end_;
-  mutable CRITICAL_SECTION lock_;
+  // Guards handles_ and expired_, which the watchdog's thread changes when the deadline passes.
+  mutable CriticalSection lock_;
   std::vector<HINTERNET> handles_;
   bool expired_ = false;
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
+  EventHandle stop_;
+  ThreadHandle thread_;
 };
 
 // A handle of the fetch, in the watchdog's care while it is open.

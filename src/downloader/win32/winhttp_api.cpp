@@ -10,23 +10,23 @@ namespace {
 WinHttpApi load() {
   const RequiredSystemLibrary library("winhttp.dll");
   WinHttpApi api{};
-  library.take("WinHttpOpen", api.open);
-  library.take("WinHttpConnect", api.connect);
-  library.take("WinHttpOpenRequest", api.openRequest);
-  library.take("WinHttpSetOption", api.setOption);
-  library.take("WinHttpQueryOption", api.queryOption);
-  library.take("WinHttpSetTimeouts", api.setTimeouts);
-  library.take("WinHttpSendRequest", api.sendRequest);
-  library.take("WinHttpReceiveResponse", api.receiveResponse);
-  library.take("WinHttpQueryHeaders", api.queryHeaders);
-  library.take("WinHttpQueryAuthSchemes", api.queryAuthSchemes);
-  library.take("WinHttpSetCredentials", api.setCredentials);
-  library.take("WinHttpQueryDataAvailable", api.queryDataAvailable);
-  library.take("WinHttpReadData", api.readData);
-  library.take("WinHttpCloseHandle", api.closeHandle);
-  library.take("WinHttpCrackUrl", api.crackUrl);
-  library.take("WinHttpGetIEProxyConfigForCurrentUser", api.getIEProxyConfigForCurrentUser);
-  library.take("WinHttpGetProxyForUrl", api.getProxyForUrl);
+  library.loadFunction("WinHttpOpen", api.open);
+  library.loadFunction("WinHttpConnect", api.connect);
+  library.loadFunction("WinHttpOpenRequest", api.openRequest);
+  library.loadFunction("WinHttpSetOption", api.setOption);
+  library.loadFunction("WinHttpQueryOption", api.queryOption);
+  library.loadFunction("WinHttpSetTimeouts", api.setTimeouts);
+  library.loadFunction("WinHttpSendRequest", api.sendRequest);
+  library.loadFunction("WinHttpReceiveResponse", api.receiveResponse);
+  library.loadFunction("WinHttpQueryHeaders", api.queryHeaders);
+  library.loadFunction("WinHttpQueryAuthSchemes", api.queryAuthSchemes);
+  library.loadFunction("WinHttpSetCredentials", api.setCredentials);
+  library.loadFunction("WinHttpQueryDataAvailable", api.queryDataAvailable);
+  library.loadFunction("WinHttpReadData", api.readData);
+  library.loadFunction("WinHttpCloseHandle", api.closeHandle);
+  library.loadFunction("WinHttpCrackUrl", api.crackUrl);
+  library.loadFunction("WinHttpGetIEProxyConfigForCurrentUser", api.getIEProxyConfigForCurrentUser);
+  library.loadFunction("WinHttpGetProxyForUrl", api.getProxyForUrl);
   // The DLL stays loaded until the program ends.
   return api;
 }

@@ -10,8 +10,6 @@ namespace {
 // WSAETIMEDOUT, which Wine passes on from the socket for a receive that ran into its timeout.
 constexpr DWORD kSocketTimedOut = 10060;
 
-}  // namespace
-
 DownloadFailure failureKindOf(DWORD error) {
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
@@ -51,6 +49,8 @@ DownloadFailure failureKindOf(DWORD error) {
       return DownloadFailure::Connection;
   }
 }
+
+}  // namespace
 
 void raiseWinHttpFailure(const std::string& step, DWORD error) {
   throw FetchFailure(failureKindOf(error), static_cast<long>(error),

@@ -8,10 +8,8 @@
 
 namespace quibex::downloader {
 
-// The one translation from a WinHTTP (or system) error code to a failure kind.
-DownloadFailure failureKindOf(DWORD error);
-
-// Raises the failure that error stands for, naming the step that failed.
+// Raises the failure that a WinHTTP (or system) error code stands for, naming the step that
+// failed.
 [[noreturn]] void raiseWinHttpFailure(const std::string& step, DWORD error);
 
 }  // namespace quibex::downloader

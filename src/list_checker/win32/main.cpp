@@ -2,6 +2,7 @@
 // C runtime splits them. Its text report goes to the console in Unicode, or as UTF-8 when the
 // output is redirected to a file or a pipe; its JSON document is UTF-8 either way. It opens the
 // list as quibex.exe does, and makes no window, so it runs without a desktop.
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -65,16 +66,13 @@ void writeUtf8(const std::string& utf8) {
   SetConsoleOutputCP(previous);
 }
 
-// A code page is given by its number, such as 932; none means the ANSI code page.
+// A code page is given by its number, such as 932, in at most five digits; none means the ANSI
+// code page.
 std::optional<unsigned> codePageNumber(const std::u16string& given) {
-  if (given.empty() || given.size() > 5) return std::nullopt;
-  unsigned number = 0;
-  for (const char16_t c : given) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    number = number * 10 + static_cast<unsigned>(c - u'0');
-  }
-  if (IsValidCodePage(number) == 0) return std::nullopt;
-  return number;
+  if (given.size() > 5) return std::nullopt;
+  const std::optional<std::uint64_t> number = quibex::readDecimal(given);
+  if (!number || IsValidCodePage(static_cast<UINT>(*number)) == 0) return std::nullopt;
+  return static_cast<unsigned>(*number);
 }
 
 quibex::CodePage codePageNumbered(unsigned number) {

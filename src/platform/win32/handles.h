@@ -57,8 +57,8 @@ struct FindHandleTraits {
   static bool close(Handle handle) { return FindClose(handle) != 0; }
 };
 
-// Process and thread handles from CreateProcessW, and mutexes from CreateMutexW, which report
-// failure as a null handle.
+// Process and thread handles from CreateProcessW and CreateThread, mutexes from CreateMutexW and
+// events from CreateEventW, which report failure as a null handle.
 struct KernelHandleTraits {
   using Handle = HANDLE;
   static Handle invalid() { return nullptr; }
@@ -71,5 +71,6 @@ using FindHandle = ScopedHandle<FindHandleTraits>;
 using ProcessHandle = ScopedHandle<KernelHandleTraits>;
 using ThreadHandle = ScopedHandle<KernelHandleTraits>;
 using MutexHandle = ScopedHandle<KernelHandleTraits>;
+using EventHandle = ScopedHandle<KernelHandleTraits>;
 
 }  // namespace quibex

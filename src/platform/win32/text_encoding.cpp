@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
+#include "text_util/utf8.h"
 
 namespace quibex {
 
@@ -46,16 +47,9 @@ std::u16string fromWide(std::wstring_view text) {
   return std::u16string(text.begin(), text.end());
 }
 
-std::string toUtf8(std::u16string_view text) {
-  if (text.empty()) return {};
-  const std::wstring wide = toWide(text);
-  const int length = checkedLength(wide.size(), "encoding text");
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), needed, nullptr, nullptr);
-  return out;
-}
+std::string toUtf8(std::u16string_view text) { return encodeUtf8(text); }
+
+std::string utf8FromWide(std::wstring_view text) { return encodeUtf8(fromWide(text)); }
 
 std::wstring wideFromUtf8(std::string_view text) {
   if (text.empty()) return {};

@@ -12,8 +12,10 @@ namespace quibex {
 std::wstring toWide(std::u16string_view text);
 std::u16string fromWide(std::wstring_view text);
 
-// UTF-8, for the names of operations in failure reports, which are narrow strings.
+// UTF-8, for the names of operations in failure reports, which are narrow strings. Encoding is
+// text_util/utf8.h's, the same on every system.
 std::string toUtf8(std::u16string_view text);
+std::string utf8FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
 
 // Text in a code page (a number such as 932) turned into UTF-16. Bytes that do not form a

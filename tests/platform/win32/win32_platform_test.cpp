@@ -1,11 +1,12 @@
 // The Win32 platform layer against the real system: files held and locked by another process,
 // file attributes, real and failing process starts, block reads, the ANSI code page, the command
-// line as the system hands it over, and the timer in the message loop.
+// line as the system hands it over, the timer in the message loop, and the lock between threads.
 //
 // What needs a process of its own runs in a child: this program started again with a role in
 // QUIBEX_CONTRACT_ROLE, which writes what it saw to QUIBEX_CONTRACT_FILE.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/critical_section.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/win32_platform.h"
@@ -399,6 +401,34 @@ TEST_F(Win32PlatformTest, FailureInATickIsReportedOnceWithoutCrossingTheSystem) 
   EXPECT_EQ(most, 1u);
   ASSERT_TRUE(box_windows::pressOk(boxes.front()));
   EXPECT_EQ(child.exitCode(), static_cast<DWORD>(kTickFailure.number()));
+}
+
+// Two threads add to one count, each with a read and a write that the other could come between
+// were it not for the lock; not one addition may be lost.
+struct LockedCount {
+  CriticalSection lock;
+  volatile long count = 0;
+};
+
+DWORD WINAPI addUnderTheLock(void* context) {
+  auto& shared = *static_cast<LockedCount*>(context);
+  for (int i = 0; i < 200000; ++i) {
+    const CriticalSection::Held held(shared.lock);
+    const long seen = shared.count;
+    shared.count = seen + 1;
+  }
+  return 0;
+}
+
+TEST(CriticalSectionTest, KeepsTheThreadsChangesApart) {
+  LockedCount shared;
+  const ThreadHandle first(CreateThread(nullptr, 0, addUnderTheLock, &shared, 0, nullptr));
+  const ThreadHandle second(CreateThread(nullptr, 0, addUnderTheLock, &shared, 0, nullptr));
+  ASSERT_TRUE(first.valid() && second.valid());
+  const std::array threads = {first.get(), second.get()};
+  ASSERT_EQ(WaitForMultipleObjects(2, threads.data(), TRUE, kChildBoundMs), WAIT_OBJECT_0);
+  const long total = shared.count;
+  EXPECT_EQ(total, 400000);
 }
 
 // The roles of a child.

@@ -35,9 +35,7 @@ DWORD milliseconds(const wchar_t* name) {
   return value.empty() ? 0 : static_cast<DWORD>(std::stoul(value));
 }
 
-std::string utf8(const std::wstring& text) {
-  return quibex::toUtf8(quibex::fromWide(text));
-}
+std::string utf8(const std::wstring& text) { return quibex::utf8FromWide(text); }
 
 bool writeAll(HANDLE file, const std::string& bytes) {
   DWORD wrote = 0;
