@@ -7,7 +7,7 @@
 namespace quibex::downloader {
 
 // A backend's fetch calls these as the answer arrives. They enforce nothing of the fetch's
-// rules themselves: a sink that wants a limit raises FetchFailure, and the fetch lets it through.
+// rules themselves: a sink that wants a limit raises DownloaderError, and the fetch lets it through.
 class BodySink {
  public:
   virtual ~BodySink() = default;

@@ -70,7 +70,7 @@ std::string readAllBytes(const ListSource& source) {
   return bytes;
 }
 
-ListSource listInMemory(std::u16string name, std::string bytes) {
+ListSource listSourceOfBytes(std::u16string name, std::string bytes) {
   auto held = std::make_shared<const std::string>(std::move(bytes));
   return {std::move(name), [held] { return std::make_unique<MemoryInputFile>(held); }};
 }

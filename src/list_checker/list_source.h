@@ -21,7 +21,7 @@ struct ListSource {
 std::string readAllBytes(const ListSource& source);
 
 // A list already held in memory, such as one fetched from the network.
-ListSource listInMemory(std::u16string name, std::string bytes);
+ListSource listSourceOfBytes(std::u16string name, std::string bytes);
 
 // The same list without its first count bytes, as if they had never been saved.
 ListSource withoutFirstBytes(ListSource source, std::size_t count);

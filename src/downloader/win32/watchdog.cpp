@@ -24,7 +24,7 @@ class Locked {
 }  // namespace
 
 void Watchdog::raiseDeadline() {
-  throw FetchFailure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
+  throw DownloaderError(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
                      "the deadline passed before the whole list arrived");
 }
 
@@ -37,7 +37,7 @@ Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
     const DWORD error = GetLastError();
     if (stop_ != nullptr) CloseHandle(stop_);
     DeleteCriticalSection(&lock_);
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(error),
+    throw DownloaderError(DownloadFailure::Internal, static_cast<long>(error),
                        "starting the deadline's thread");
   }
 }

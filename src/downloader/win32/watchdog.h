@@ -21,7 +21,7 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 
   // The time left before the deadline, in milliseconds as WinHTTP takes it; raises
-  // FetchFailure(Deadline) once it has passed.
+  // DownloaderError(Deadline) once it has passed.
   int millisecondsLeft() const;
   // Whether the deadline has passed and the handles were closed.
   bool expired() const;

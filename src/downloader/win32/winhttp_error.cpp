@@ -53,7 +53,7 @@ DownloadFailure failureKindOf(DWORD error) {
 }
 
 void raiseWinHttpFailure(const std::string& step, DWORD error) {
-  throw FetchFailure(failureKindOf(error), static_cast<long>(error),
+  throw DownloaderError(failureKindOf(error), static_cast<long>(error),
                      step + ": WinHTTP error " + std::to_string(error));
 }
 
