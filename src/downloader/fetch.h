@@ -12,10 +12,10 @@ namespace quibex::downloader {
 
 // Fetches settings.url in a session that system opens and delivers the body to sink. It returns
 // normally once the whole body of a 200 answer has been delivered, and raises DownloaderError
-// otherwise: https only, for the first request and every redirect (at most 5); certificates checked against the system's store; the
-// system's proxy; the deadline over the whole fetch, from the name lookup (and the proxy's
-// discovery) to the last byte; a body larger than settings.maxBytes, or not whole, refused, and
-// whatever the sink raises passed on unchanged.
+// otherwise: https only, for the first request and every redirect (at most 5); certificates
+// checked against the system's store; the system's proxy; the deadline over the whole fetch, from
+// the name lookup (and the proxy's discovery) to the last byte; a body larger than
+// settings.maxBytes, or not whole, refused, and whatever the sink raises passed on unchanged.
 void fetchList(DownloaderSystem& system, const FetchSettings& settings, BodySink& sink);
 
 // The redirects a fetch follows at most.

@@ -27,7 +27,7 @@ class Answer : public AnswerReader {
     if (isRedirect(head.status)) return false;
     // A proxy's refusal never comes here (the backend raises it), so a 407 too is the server's.
     throw DownloaderError(DownloadFailure::HttpStatus, head.status,
-                       "the server answered with status " + std::to_string(head.status));
+                          "the server answered with status " + std::to_string(head.status));
   }
 
   void body(std::span<const char> bytes) override {
@@ -48,14 +48,14 @@ void checkWhole(const Answer& answer, BodyEnd end) {
   if (const std::optional<std::uint64_t> announced = answer.head()->contentLength) {
     if (answer.received() == *announced) return;
     throw DownloaderError(DownloadFailure::Connection, 0,
-                       "the connection ended after " + std::to_string(answer.received()) +
-                           " of the " + std::to_string(*announced) + " bytes announced");
+                          "the connection ended after " + std::to_string(answer.received()) +
+                              " of the " + std::to_string(*announced) + " bytes announced");
   }
   if (end == BodyEnd::Marked) return;
   throw DownloaderError(DownloadFailure::Connection, 0,
-                     "the answer ended after " + std::to_string(answer.received()) +
-                         " bytes without its length or the mark of its end, so a list cut off "
-                         "could not be told from a whole one");
+                        "the answer ended after " + std::to_string(answer.received()) +
+                            " bytes without its length or the mark of its end, so a list cut off "
+                            "could not be told from a whole one");
 }
 
 [[noreturn]] void refuseRedirect(const std::string& why) {

@@ -121,8 +121,8 @@ std::chrono::sys_days todayUtc() {
 std::string signedHeader(const SignatureCheck& cryptography, const PublicKey& key,
                          std::chrono::sys_days expires) {
   return std::string(kFirstLine) + std::string(kKeyPrefix) +
-         hexDigits(cryptography.sha256(key.subjectPublicKeyInfo)) + "\n" + std::string(kExpiresPrefix) +
-         formatDate(expires) + "\n";
+         hexDigits(cryptography.sha256(key.subjectPublicKeyInfo)) + "\n" +
+         std::string(kExpiresPrefix) + formatDate(expires) + "\n";
 }
 
 std::string signedMessage(std::string_view header, std::string_view list) {

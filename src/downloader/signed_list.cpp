@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void raiseSignature(SignatureFault fault, long systemCode, const std::string& detail) {
   throw DownloaderError(DownloadFailure::Signature, systemCode,
-                     std::string(signatureFaultName(fault)) + ": " + detail);
+                        std::string(signatureFaultName(fault)) + ": " + detail);
 }
 
 // The signature file. It is fetched as the list is,
@@ -27,7 +27,7 @@ std::string fetchSignature(DownloaderSystem& system, const FetchSettings& settin
       std::chrono::steady_clock::now() - fetchStarted);
   if (spent >= settings.deadline) {
     throw DownloaderError(DownloadFailure::Deadline, 0,
-                       "the deadline passed before the signature was fetched");
+                          "the deadline passed before the signature was fetched");
   }
   signature.deadline = settings.deadline - spent;
   MemoryTemporaryList file;

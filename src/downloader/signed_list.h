@@ -16,9 +16,9 @@ namespace quibex::downloader {
 
 // Fetches settings.url + ".sig" as the list was fetched (https, at most kSignatureMaxBytes,
 // within what is left of the deadline that started at fetchStarted) and checks it against the
-// list's bytes and settings.listPublicKey by the system's clock and cryptography. Returns at once when the build
-// has no key. Raises DownloaderError(Signature), its detail starting with what is wrong (none,
-// changed, another key, expired, malformed), or DownloaderError(Deadline).
+// list's bytes and settings.listPublicKey by the system's clock and cryptography. Returns at once
+// when the build has no key. Raises DownloaderError(Signature), its detail starting with what is
+// wrong (none, changed, another key, expired, malformed), or DownloaderError(Deadline).
 void checkListSignature(DownloaderSystem& system, const FetchSettings& settings,
                         std::string_view list, std::chrono::steady_clock::time_point fetchStarted);
 

@@ -154,7 +154,7 @@ void setOption(CURL* handle, CURLoption option, auto value) {
   const CURLcode code = curl_easy_setopt(handle, option, value);
   if (code != CURLE_OK) {
     throw DownloaderError(DownloadFailure::Internal, code,
-                       std::string("setting up libcurl: ") + curl_easy_strerror(code));
+                          std::string("setting up libcurl: ") + curl_easy_strerror(code));
   }
 }
 
@@ -206,7 +206,7 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
       std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
   if (left.count() <= 0) {
     throw DownloaderError(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
-                       "the deadline passed before the whole list arrived");
+                          "the deadline passed before the whole list arrived");
   }
   Transfer transfer{handle, reader, std::nullopt, false, false, false, nullptr};
   message_[0] = '\0';
@@ -223,7 +223,7 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   if (transfer.headDelivered && !transfer.bodyWanted) return BodyEnd::Unmarked;
   if (code != CURLE_OK) {
     throw DownloaderError(failureKind(code), static_cast<long>(code),
-                       message_[0] ? message_ : curl_easy_strerror(code));
+                          message_[0] ? message_ : curl_easy_strerror(code));
   }
   // libcurl refuses a chunked body that ends before its last chunk, and an HTTP/2 stream that
   // ends before its end is marked.

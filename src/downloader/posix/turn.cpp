@@ -47,8 +47,8 @@ std::unique_ptr<Turn> PosixDownloaderSystem::takeTurn(std::chrono::milliseconds 
     if (std::chrono::steady_clock::now() >= giveUp) {
       ::close(folder);
       throw DownloaderError(DownloadFailure::Turn, EWOULDBLOCK,
-                         "waited " + std::to_string(bound.count() / 1000) +
-                             " s for the turn of the current folder");
+                            "waited " + std::to_string(bound.count() / 1000) +
+                                " s for the turn of the current folder");
     }
     std::this_thread::sleep_for(kAskEvery);
   }

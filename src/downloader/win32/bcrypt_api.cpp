@@ -41,7 +41,7 @@ void checkStatus(NTSTATUS status, const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
     throw DownloaderError(DownloadFailure::Internal, static_cast<long>(status),
-                       std::string(what) + " failed with status " + code);
+                          std::string(what) + " failed with status " + code);
   }
 }
 

@@ -3,6 +3,7 @@
 // step.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ Target crack(const WinHttpApi& api, const std::wstring& url, DownloadFailure whe
       (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) ||
       parts.dwHostNameLength == 0) {
     throw DownloaderError(whenBad, static_cast<long>(GetLastError()),
-                       "not an http address: " + narrow(url));
+                          "not an http address: " + narrow(url));
   }
   Target target;
   target.url = url;
@@ -71,7 +72,7 @@ void enableTls(const WinHttpApi& api, HINTERNET session) {
     return;
   }
   throw DownloaderError(DownloadFailure::Tls, static_cast<long>(GetLastError()),
-                     "this Windows offers WinHTTP no TLS 1.2");
+                        "this Windows offers WinHTTP no TLS 1.2");
 }
 
 // Every step of a request waits no longer than the time left, which it returns.

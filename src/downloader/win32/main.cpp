@@ -113,7 +113,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         quibex::downloader::builtInFetchSettings().deadline + quibex::downloader::kFetchEndMargin;
     if (!window.pumpUntil(overOrEnded, bound)) {
       const DownloaderError failure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
-                                 "the fetch did not end at its deadline");
+                                    "the fetch did not end at its deadline");
       shown.failed(failure);
       try {
         system.holdListAsUnreachable(run.arguments.front(), quibex::downloader::kUnreachableHold);

@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void raiseSaving(const std::string& operation, DWORD error) {
   throw DownloaderError(DownloadFailure::Saving, static_cast<long>(error),
-                     operation + ": system error " + std::to_string(error));
+                        operation + ": system error " + std::to_string(error));
 }
 
 std::string shown(const std::wstring& name) { return toUtf8(fromWide(name)); }

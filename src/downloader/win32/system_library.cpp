@@ -37,13 +37,13 @@ RequiredSystemLibrary::RequiredSystemLibrary(const char* name)
     : name_(name), library_(loadSystemLibrary(std::wstring(name_.begin(), name_.end()).c_str())) {
   if (library_ == nullptr) {
     throw DownloaderError(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                       "loading " + name_ + " from the system folder");
+                          "loading " + name_ + " from the system folder");
   }
 }
 
 void RequiredSystemLibrary::missing(const char* functionName) const {
   throw DownloaderError(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                     name_ + " has no " + functionName);
+                        name_ + " has no " + functionName);
 }
 
 }  // namespace quibex::downloader

@@ -25,7 +25,7 @@ class Locked {
 
 void Watchdog::raiseDeadline() {
   throw DownloaderError(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
-                     "the deadline passed before the whole list arrived");
+                        "the deadline passed before the whole list arrived");
 }
 
 Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
@@ -38,7 +38,7 @@ Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
     if (stop_ != nullptr) CloseHandle(stop_);
     DeleteCriticalSection(&lock_);
     throw DownloaderError(DownloadFailure::Internal, static_cast<long>(error),
-                       "starting the deadline's thread");
+                          "starting the deadline's thread");
   }
 }
 

@@ -54,7 +54,7 @@ DownloadFailure failureKindOf(DWORD error) {
 
 void raiseWinHttpFailure(const std::string& step, DWORD error) {
   throw DownloaderError(failureKindOf(error), static_cast<long>(error),
-                     step + ": WinHTTP error " + std::to_string(error));
+                        step + ": WinHTTP error " + std::to_string(error));
 }
 
 }  // namespace quibex::downloader
