@@ -6,8 +6,8 @@
 
 namespace quibex::downloader {
 
-// A backend's fetch calls these as the answer arrives. They enforce nothing of the fetch's
-// rules themselves: a sink that wants a limit raises FetchFailure, and the fetch lets it through.
+// The fetch calls these as the answer arrives. They enforce nothing of the fetch's rules
+// themselves: a sink that wants a limit raises DownloaderError, and the fetch lets it through.
 class BodySink {
  public:
   virtual ~BodySink() = default;

@@ -51,7 +51,7 @@ int exitStatus(DownloadFailure kind) { return static_cast<int>(kind); }
 const char* kindName(DownloadFailure kind) { return row(kind).name; }
 const char* kindMeaning(DownloadFailure kind) { return row(kind).meaning; }
 
-FetchFailure::FetchFailure(DownloadFailure kind, long systemCode, std::string detail)
+DownloaderError::DownloaderError(DownloadFailure kind, long systemCode, std::string detail)
     : kind_(kind),
       systemCode_(systemCode),
       detail_(visibleServerText(detail)),

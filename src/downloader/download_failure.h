@@ -38,13 +38,14 @@ int exitStatus(DownloadFailure kind);
 const char* kindName(DownloadFailure kind);
 const char* kindMeaning(DownloadFailure kind);
 
-// Raised by a backend's fetch or file operation. It keeps the system's own code (a CURLcode, a
-// WinHTTP error, an errno, or the HTTP status for HttpStatus) beside the kind. The detail may
+// A failure of the run, of whichever kind: a refused command line, the fetch, the saving, the
+// turn. It keeps the system's own code (a CURLcode, a WinHTTP error, an errno, or the HTTP status
+// for HttpStatus) beside the kind. The detail may
 // carry what a server sent (a host name in a library's message), so its control characters are
 // named (shown_text.h) before anything prints it.
-class FetchFailure : public std::exception {
+class DownloaderError : public std::exception {
  public:
-  FetchFailure(DownloadFailure kind, long systemCode, std::string detail);
+  DownloaderError(DownloadFailure kind, long systemCode, std::string detail);
 
   DownloadFailure kind() const noexcept { return kind_; }
   long systemCode() const noexcept { return systemCode_; }

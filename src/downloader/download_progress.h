@@ -18,7 +18,7 @@ class DownloadProgress {
   // The list is saved under its name: the run may still wait for quibex to take it.
   virtual void saved() {}
   // The run failed; unless it was refused or got no turn, the name is held next.
-  virtual void failed(const FetchFailure& /*failure*/) {}
+  virtual void failed(const DownloaderError& /*failure*/) {}
 };
 
 }  // namespace quibex::downloader

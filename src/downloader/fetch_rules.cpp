@@ -27,8 +27,8 @@ class Answer : public AnswerReader {
     }
     if (isRedirect(head.status)) return false;
     // A proxy's refusal never comes here (the backend raises it), so a 407 too is the server's.
-    throw FetchFailure(DownloadFailure::HttpStatus, head.status,
-                       "the server answered with status " + std::to_string(head.status));
+    throw DownloaderError(DownloadFailure::HttpStatus, head.status,
+                          "the server answered with status " + std::to_string(head.status));
   }
 
   void body(std::span<const char> bytes) override {
@@ -48,19 +48,19 @@ class Answer : public AnswerReader {
 void checkWhole(const Answer& answer, BodyEnd end) {
   if (const std::optional<std::uint64_t> announced = answer.head()->contentLength) {
     if (answer.received() == *announced) return;
-    throw FetchFailure(DownloadFailure::Connection, 0,
-                       "the connection ended after " + std::to_string(answer.received()) +
-                           " of the " + std::to_string(*announced) + " bytes announced");
+    throw DownloaderError(DownloadFailure::Connection, 0,
+                          "the connection ended after " + std::to_string(answer.received()) +
+                              " of the " + std::to_string(*announced) + " bytes announced");
   }
   if (end == BodyEnd::Marked) return;
-  throw FetchFailure(DownloadFailure::Connection, 0,
-                     "the answer ended after " + std::to_string(answer.received()) +
-                         " bytes without its length or the mark of its end, so a list cut off "
-                         "could not be told from a whole one");
+  throw DownloaderError(DownloadFailure::Connection, 0,
+                        "the answer ended after " + std::to_string(answer.received()) +
+                            " bytes without its length or the mark of its end, so a list cut off "
+                            "could not be told from a whole one");
 }
 
 [[noreturn]] void refuseRedirect(const std::string& why) {
-  throw FetchFailure(DownloadFailure::Redirect, 0, why);
+  throw DownloaderError(DownloadFailure::Redirect, 0, why);
 }
 
 // The next address, checked before it is asked: https only, a printable address. Bytes outside
@@ -97,7 +97,7 @@ void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& si
     Answer answer(sink);
     const BodyEnd end = session.get(url, answer);
     if (!answer.head()) {
-      throw FetchFailure(DownloadFailure::Connection, 0, "the server sent no answer");
+      throw DownloaderError(DownloadFailure::Connection, 0, "the server sent no answer");
     }
     if (answer.head()->status == 200) return checkWhole(answer, end);
     if (redirects == kMaxRedirects) {
@@ -105,6 +105,11 @@ void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& si
     }
     url = redirectTarget(url, *answer.head());
   }
+}
+
+void fetchList(DownloaderSystem& system, const FetchSettings& settings, BodySink& sink) {
+  const std::unique_ptr<HttpSession> session = system.openSession(settings);
+  fetchList(settings, *session, sink);
 }
 
 }  // namespace quibex::downloader

@@ -11,7 +11,7 @@ namespace quibex::downloader {
 // Fetches settings.url through session and delivers the body to sink, as fetch.h's fetchList
 // promises: only a 200 answer's body, whole; a redirect (301, 302, 303, 307, 308) read against
 // the address that sent it and followed only to https, at most kMaxRedirects times; any other
-// status a FetchFailure(HttpStatus). A body is whole when it has the length it announced or,
+// status a DownloaderError(HttpStatus). A body is whole when it has the length it announced or,
 // without one, when its end was marked in the stream; one that merely stopped is refused,
 // since a list cut off by a broken connection cannot be told from a whole one.
 void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& sink);

@@ -41,7 +41,7 @@ class HttpSession {
   virtual ~HttpSession() = default;
   // Sends a GET for url, an absolute http or https address, and hands the answer to reader. The
   // system's proxy is used, and the user's logon offered to that proxy alone, when it asks for
-  // it. Raises FetchFailure for what goes wrong on the way (name lookup, connection, TLS, the
+  // it. Raises DownloaderError for what goes wrong on the way (name lookup, connection, TLS, the
   // deadline) and passes on whatever reader raises.
   virtual BodyEnd get(const std::string& url, AnswerReader& reader) = 0;
 };

@@ -66,6 +66,11 @@ std::u16string temporaryListName(std::u16string_view listName, unsigned long uni
   return u"." + std::u16string(listName) + u"." + decimal(unique) + u".part";
 }
 
+std::u16string temporaryListNameOfRun(std::u16string_view listName, unsigned long processId,
+                                      unsigned attempt) {
+  return temporaryListName(listName, processId * 1000 + attempt);
+}
+
 bool isTemporaryListName(std::u16string_view listName, std::u16string_view name) {
   const std::u16string prefix = u"." + std::u16string(listName) + u".";
   constexpr std::u16string_view kSuffix = u".part";

@@ -19,6 +19,17 @@ bool isAcceptedListName(std::u16string_view name);
 // name of this one ends in ".PAR", never in the list's extension.
 std::u16string temporaryListName(std::u16string_view listName, unsigned long unique);
 
+// How many temporary names a run tries for one file before it gives up. A name of its own is
+// taken only by what an earlier run with the same process number left, or by the run's own
+// other file (the held name is made while no temporary list is left).
+constexpr unsigned kTemporaryNameAttempts = 100;
+
+// The temporary name that the run of process processId tries at its attempt-th try (from 0 to
+// kTemporaryNameAttempts - 1): the process number keeps the runs alive at one time apart, and
+// each try passes over a name that is taken for the next.
+std::u16string temporaryListNameOfRun(std::u16string_view listName, unsigned long processId,
+                                      unsigned attempt);
+
 // Whether `name` is a temporary name of the list (".<list name>.<digits>.part"): one that a run
 // ended without warning left, which the next run removes.
 bool isTemporaryListName(std::u16string_view listName, std::u16string_view name);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "downloader/signature_check.h"
 #include "text_util/ascii_text.h"
 
 namespace quibex::downloader {
@@ -117,10 +116,11 @@ std::chrono::sys_days todayUtc() {
   return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
 }
 
-std::string signedHeader(const PublicKey& key, std::chrono::sys_days expires) {
+std::string signedHeader(const SignatureCheck& cryptography, const PublicKey& key,
+                         std::chrono::sys_days expires) {
   return std::string(kFirstLine) + std::string(kKeyPrefix) +
-         hexDigits(sha256(key.subjectPublicKeyInfo)) + "\n" + std::string(kExpiresPrefix) +
-         formatDate(expires) + "\n";
+         hexDigits(cryptography.sha256(key.subjectPublicKeyInfo)) + "\n" +
+         std::string(kExpiresPrefix) + formatDate(expires) + "\n";
 }
 
 std::string signedMessage(std::string_view header, std::string_view list) {
@@ -131,19 +131,19 @@ std::string signatureFile(std::string_view header, std::string_view derSignature
   return std::string(header) + std::string(kSignaturePrefix) + encodeBase64(derSignature) + "\n";
 }
 
-SignatureVerdict verifyListSignature(std::string_view list,
+SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::string_view list,
                                      const std::optional<std::string>& signature,
                                      const PublicKey& key, std::chrono::sys_days today) {
   if (!signature) return {SignatureFault::None, "the list has no signature beside it"};
   std::string problem;
   const std::optional<SignatureLines> lines = parseSignatureFile(*signature, problem);
   if (!lines) return {SignatureFault::Malformed, "the signature file is malformed: " + problem};
-  const std::string keyName = hexDigits(sha256(key.subjectPublicKeyInfo));
+  const std::string keyName = hexDigits(cryptography.sha256(key.subjectPublicKeyInfo));
   if (lines->keyName != keyName) {
     return {SignatureFault::AnotherKey,
             "signed by another key (sha256:" + lines->keyName + "), not by sha256:" + keyName};
   }
-  if (!signatureHolds(key, signedMessage(lines->header, list), lines->signature)) {
+  if (!cryptography.signatureHolds(key, signedMessage(lines->header, list), lines->signature)) {
     return {SignatureFault::Changed,
             "the signature does not hold: the list or its signature was changed after signing"};
   }

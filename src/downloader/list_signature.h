@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "downloader/signature_check.h"
 #include "downloader/signature_encoding.h"
 
 namespace quibex::downloader {
@@ -47,16 +48,17 @@ std::string formatDate(std::chrono::sys_days day);
 // Today in UTC, by the system's clock.
 std::chrono::sys_days todayUtc();
 
-// The first three lines of the file, which are signed with the list.
-std::string signedHeader(const PublicKey& key, std::chrono::sys_days expires);
+// The first three lines of the file, which are signed with the list; cryptography names the key.
+std::string signedHeader(const SignatureCheck& cryptography, const PublicKey& key,
+                         std::chrono::sys_days expires);
 // What the signature is made over: the header, then the list.
 std::string signedMessage(std::string_view header, std::string_view list);
 // The whole file, the DER signature on its last line.
 std::string signatureFile(std::string_view header, std::string_view derSignature);
 
 // Checks the signature file (none: there is none) against the list and the key, on the day
-// today. The system's cryptography (signature_check.h) checks the signature itself.
-SignatureVerdict verifyListSignature(std::string_view list,
+// today. The system's cryptography checks the signature itself.
+SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::string_view list,
                                      const std::optional<std::string>& signature,
                                      const PublicKey& key, std::chrono::sys_days today);
 

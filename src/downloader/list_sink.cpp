@@ -8,9 +8,9 @@ namespace quibex::downloader {
 namespace {
 
 [[noreturn]] void raiseTooLarge(std::uint64_t size, std::uint64_t maxBytes) {
-  throw FetchFailure(DownloadFailure::TooLarge, 0,
-                     "the list has " + std::to_string(size) + " bytes or more, the limit is " +
-                         std::to_string(maxBytes));
+  throw DownloaderError(DownloadFailure::TooLarge, 0,
+                        "the list has " + std::to_string(size) + " bytes or more, the limit is " +
+                            std::to_string(maxBytes));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace quibex::downloader {
 
-// Counts what it writes and raises FetchFailure(TooLarge) before writing a byte past maxBytes,
+// Counts what it writes and raises DownloaderError(TooLarge) before writing a byte past maxBytes,
 // or as soon as the announced length is larger. The backend's own limit (a library option) may
 // stop a fetch earlier; this count holds whatever the server announces or leaves out.
 class ListSink : public BodySink {
@@ -18,8 +18,6 @@ class ListSink : public BodySink {
 
   void lengthKnown(std::uint64_t total) override;
   void received(std::span<const char> bytes) override;
-
-  std::uint64_t written() const { return written_; }
 
  private:
   TemporaryList& list_;

@@ -7,7 +7,6 @@
 #include "downloader/fetch.h"
 #include "downloader/list_name.h"
 #include "downloader/list_sink.h"
-#include "downloader/saved_list.h"
 #include "downloader/signed_list.h"
 
 namespace quibex::downloader {
@@ -16,29 +15,29 @@ namespace {
 
 // The list is written whole under a temporary name and renamed; the temporary list is gone
 // when this returns or raises.
-void fetchAndSave(const std::u16string& listName, const FetchSettings& settings,
-                  DownloadProgress& progress) {
-  const std::unique_ptr<TemporaryList> list = createTemporaryList(listName);
-  SignedList checked(*list, settings);
+void fetchAndSave(DownloaderSystem& system, const std::u16string& listName,
+                  const FetchSettings& settings, DownloadProgress& progress) {
+  const std::unique_ptr<TemporaryList> list = system.createTemporaryList(listName);
+  SignedList checked(system, *list, settings);
   ListSink sink(checked, settings.maxBytes, progress);
-  fetchList(settings, sink);
+  fetchList(system, settings, sink);
   checked.commit();
 }
 
 // Fetches and saves, or holds the name as unreachable; returns the exit status.
-int fetchSaveOrHold(const std::u16string& listName, const FetchSettings& settings,
-                    DownloadProgress& progress) {
+int fetchSaveOrHold(DownloaderSystem& system, const std::u16string& listName,
+                    const FetchSettings& settings, DownloadProgress& progress) {
   try {
     try {
-      fetchAndSave(listName, settings, progress);
+      fetchAndSave(system, listName, settings, progress);
     } catch (const std::bad_alloc&) {
-      throw FetchFailure(DownloadFailure::Internal, 0, "out of memory");
+      throw DownloaderError(DownloadFailure::Internal, 0, "out of memory");
     }
-  } catch (const FetchFailure& failure) {
+  } catch (const DownloaderError& failure) {
     progress.failed(failure);
     try {
-      holdListAsUnreachable(listName, kUnreachableHold);
-    } catch (const FetchFailure& holdFailure) {
+      system.holdListAsUnreachable(listName, kUnreachableHold);
+    } catch (const DownloaderError& holdFailure) {
       // quibex will not learn that the site is out of reach and waits on; say so too.
       progress.failed(holdFailure);
     }
@@ -47,7 +46,7 @@ int fetchSaveOrHold(const std::u16string& listName, const FetchSettings& setting
   progress.saved();
   // Another downloader of this folder would remove the list as a leftover before the quibex that
   // waits for it has read it.
-  waitUntilListTaken(listName, kSavedListTurn);
+  system.waitUntilListTaken(listName, kSavedListTurn);
   return 0;
 }
 
@@ -60,13 +59,13 @@ std::chrono::milliseconds turnWaitBound(const FetchSettings& settings) {
 }
 
 int refuseCommandLine(const std::string& reason, DownloadProgress& progress) {
-  const FetchFailure failure(DownloadFailure::CommandLine, 0, reason);
+  const DownloaderError failure(DownloadFailure::CommandLine, 0, reason);
   progress.failed(failure);
   return exitStatus(failure.kind());
 }
 
-int runDownloader(std::span<const std::u16string> arguments, const FetchSettings& settings,
-                  DownloadProgress& progress) {
+int runDownloader(DownloaderSystem& system, std::span<const std::u16string> arguments,
+                  const FetchSettings& settings, DownloadProgress& progress) {
   if (arguments.size() != 1) {
     return refuseCommandLine(
         "expected one argument, the list's file name, got " + std::to_string(arguments.size()),
@@ -82,8 +81,8 @@ int runDownloader(std::span<const std::u16string> arguments, const FetchSettings
   // be another downloader's list that its quibex has not read yet, or its held name.
   std::unique_ptr<Turn> turn;
   try {
-    turn = takeTurn(turnWaitBound(settings));
-  } catch (const FetchFailure& failure) {
+    turn = system.takeTurn(turnWaitBound(settings));
+  } catch (const DownloaderError& failure) {
     progress.failed(failure);
     return exitStatus(failure.kind());
   }
@@ -92,13 +91,13 @@ int runDownloader(std::span<const std::u16string> arguments, const FetchSettings
   // A list that an earlier run left (quibex leaves one it could not read) would otherwise be
   // found by quibex's first tick while this run is still fetching, and taken for this run's.
   try {
-    removeLeftoverList(listName);
-  } catch (const FetchFailure& failure) {
+    system.removeLeftoverList(listName);
+  } catch (const DownloaderError& failure) {
     // What stays in the list's place cannot be replaced by the held name either.
     progress.failed(failure);
     return exitStatus(failure.kind());
   }
-  return fetchSaveOrHold(listName, settings, progress);
+  return fetchSaveOrHold(system, listName, settings, progress);
 }
 
 }  // namespace quibex::downloader

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "downloader/download_progress.h"
+#include "downloader/downloader_system.h"
 #include "downloader/fetch_settings.h"
 
 namespace quibex::downloader {
@@ -35,6 +36,7 @@ constexpr int kTurnsWaited = 8;
 // The bound on the wait for the folder's turn: kTurnsWaited of the longest turns.
 std::chrono::milliseconds turnWaitBound(const FetchSettings& settings);
 
+// Runs the downloader on the system it is given, as an entry point or a test hands it over.
 // Returns the exit status (0 saved; otherwise the failure's number, download_failure.h). A
 // refused command line writes nothing. Otherwise the run waits for the folder's turn, so that
 // the downloaders of one folder never touch each other's lists; it then removes a list left by an
@@ -43,8 +45,8 @@ std::chrono::milliseconds turnWaitBound(const FetchSettings& settings);
 // failure to fetch or save, the temporary list is gone and the list name is held as unreachable
 // for kUnreachableHold before the run returns. A run that gets no turn, or that cannot remove
 // what holds the list name, touches nothing more.
-int runDownloader(std::span<const std::u16string> arguments, const FetchSettings& settings,
-                  DownloadProgress& progress);
+int runDownloader(DownloaderSystem& system, std::span<const std::u16string> arguments,
+                  const FetchSettings& settings, DownloadProgress& progress);
 
 // Reports a refused command line and returns its exit status, for an entry point that refuses
 // arguments it cannot even pass on (bytes that are no text in the user's character set).

@@ -1,6 +1,5 @@
-// The system's own cryptography for lists' signatures, implemented once per system
-// (posix/signature_check.cpp on OpenSSL, win32/signature_check.cpp on CNG). Each raises
-// FetchFailure(Internal) when the system's cryptography cannot be used at all.
+// The system's own cryptography for lists' signatures, which the downloader and the checker
+// share: posix/posix_signature_check.h on OpenSSL, win32/win32_signature_check.h on CNG.
 #pragma once
 
 #include <string>
@@ -10,10 +9,16 @@
 
 namespace quibex::downloader {
 
-// The SHA-256 of bytes, 32 bytes.
-std::string sha256(std::string_view bytes);
-
-// True when signature is an ECDSA P-256 signature by key over the SHA-256 of message.
-bool signatureHolds(const PublicKey& key, std::string_view message, const RawSignature& signature);
+// Each operation raises DownloaderError(Internal) when the system's cryptography cannot be used
+// at all.
+class SignatureCheck {
+ public:
+  virtual ~SignatureCheck() = default;
+  // The SHA-256 of bytes, 32 bytes.
+  virtual std::string sha256(std::string_view bytes) const = 0;
+  // True when signature is an ECDSA P-256 signature by key over the SHA-256 of message.
+  virtual bool signatureHolds(const PublicKey& key, std::string_view message,
+                              const RawSignature& signature) const = 0;
+};
 
 }  // namespace quibex::downloader

@@ -6,8 +6,8 @@
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
 #include "downloader/fetch_settings.h"
-#include "downloader/list_in_memory.h"
 #include "downloader/list_sink.h"
+#include "downloader/memory_temporary_list.h"
 #include "downloader/signed_list.h"
 #include "text_util/ascii_text.h"
 #include "text_util/utf8.h"
@@ -17,16 +17,17 @@ namespace quibex {
 namespace {
 
 using downloader::DownloadFailure;
-using downloader::FetchFailure;
+using downloader::DownloaderError;
 
-FetchFailureReport reportOf(const FetchFailure& failure) {
+FetchFailureReport reportOf(const DownloaderError& failure) {
   return {downloader::exitStatus(failure.kind()), downloader::kindName(failure.kind()),
           downloader::kindMeaning(failure.kind()), failure.systemCode(), failure.detail()};
 }
 
 }  // namespace
 
-FetchedList fetchListToCheck(const std::optional<std::u16string>& url) {
+FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
+                             const std::optional<std::u16string>& url) {
   downloader::FetchSettings settings = downloader::builtInFetchSettings();
   FetchedList fetched;
   fetched.url = url ? *url : ascii(settings.url);
@@ -35,20 +36,20 @@ FetchedList fetchListToCheck(const std::optional<std::u16string>& url) {
       settings.url = encodeUtf8(*url);
       if (!settings.url.starts_with("https://") &&
           settings.url != downloader::builtInFetchSettings().url) {
-        throw FetchFailure(DownloadFailure::CommandLine, 0, "the address is not https://");
+        throw DownloaderError(DownloadFailure::CommandLine, 0, "the address is not https://");
       }
     }
     // The downloader's saving protocol writes a temporary file; the checker keeps the bytes.
-    downloader::ListInMemory list;
+    downloader::MemoryTemporaryList list;
     // The checker shows no progress: it tells the outcome once the fetch is over.
     downloader::DownloadProgress silent;
     downloader::ListSink sink(list, settings.maxBytes, silent);
     const auto started = std::chrono::steady_clock::now();
-    downloader::fetchList(settings, sink);
+    downloader::fetchList(system, settings, sink);
     // Where the downloader would save the list only with a good signature, so is it checked.
-    downloader::checkListSignature(settings, list.bytes(), started);
+    downloader::checkListSignature(system, settings, list.bytes(), started);
     fetched.bytes = list.take();
-  } catch (const FetchFailure& failure) {
+  } catch (const DownloaderError& failure) {
     fetched.failure = reportOf(failure);
   }
   return fetched;

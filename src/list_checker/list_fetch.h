@@ -5,14 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "downloader/downloader_system.h"
 #include "list_checker/fetched_list.h"
 
 namespace quibex {
 
-// Fetches url, or the downloader's built-in address when none is given. An address other than
+// Fetches url, or the downloader's built-in address when none is given, on the downloader's
+// system. An address other than
 // the built-in one must be https://: an http:// address is only ever fetched where the build
 // allowed it for the built-in one. Where the downloader has a public key built in, the list's
 // signature is fetched from beside it and checked as the downloader checks it.
-FetchedList fetchListToCheck(const std::optional<std::u16string>& url);
+FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
+                             const std::optional<std::u16string>& url);
 
 }  // namespace quibex

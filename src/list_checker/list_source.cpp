@@ -94,7 +94,7 @@ std::string readAllBytes(const ListSource& source) {
   return bytes;
 }
 
-ListSource listInMemory(std::u16string name, std::string bytes) {
+ListSource listSourceOfBytes(std::u16string name, std::string bytes) {
   auto reading = std::make_shared<ListReading>();
   reading->bytes = std::move(bytes);
   return replayed(std::move(name), std::move(reading));

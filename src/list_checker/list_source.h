@@ -22,7 +22,7 @@ struct ListSource {
 std::string readAllBytes(const ListSource& source);
 
 // A list already held in memory, such as one fetched from the network.
-ListSource listInMemory(std::u16string name, std::string bytes);
+ListSource listSourceOfBytes(std::u16string name, std::string bytes);
 
 // The source read once, start to end, and kept: every opening of what it returns meets the same
 // bytes and then the failure that the reading met (PlatformFailure from opening, reading or

@@ -63,7 +63,7 @@ int checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
     }
     return static_cast<int>(CheckOutcome::Unreadable);
   }
-  return checkOne(arguments, listInMemory(fetched.url, std::move(fetched.bytes)), codePages,
+  return checkOne(arguments, listSourceOfBytes(fetched.url, std::move(fetched.bytes)), codePages,
                   system);
 }
 

@@ -9,6 +9,7 @@
 #include "list_checker/code_pages.h"
 #include "list_checker/fetched_list.h"
 #include "list_checker/list_source.h"
+#include "downloader/signature_check.h"
 #include "downloader/signature_encoding.h"
 
 namespace quibex {
@@ -28,6 +29,8 @@ class CheckerSystem {
   // renamed onto it, so that the name only ever names the old file or the new one. Raises the
   // system's failure, the file unchanged.
   virtual void replaceFile(const std::u16string& name, const std::string& bytes) = 0;
+  // The downloader's cryptography, which names keys and checks signatures as the downloader does.
+  virtual const downloader::SignatureCheck& signatureCheck() = 0;
   // The public key of the ECDSA P-256 private key in pem; nullopt when pem holds no such key
   // that this system can use.
   virtual std::optional<downloader::PublicKey> signersPublicKey(const std::string& pem) = 0;
@@ -35,8 +38,8 @@ class CheckerSystem {
   // signersPublicKey took.
   virtual std::string sign(const std::string& pem, const std::string& message) = 0;
 
-  // Fetches the list as the downloader does, from url or else from the downloader's own
-  // address.
+  // Fetches the list as the downloader does, on the downloader's system, from url or else from
+  // the downloader's own address.
   virtual FetchedList fetch(const std::optional<std::u16string>& url) = 0;
 
   // The report, lines ended by LF; the entry point writes them as its system ends lines.

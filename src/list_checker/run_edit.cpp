@@ -71,11 +71,12 @@ class EditRun {
       }
     }
     const CheckedList before =
-        checkList(listInMemory(arguments_.file + u" (before)", bytes), codePages_, std::nullopt);
+        checkList(listSourceOfBytes(arguments_.file + u" (before)", bytes), codePages_,
+                  std::nullopt);
     const EditedList edited = editList(bytes, before, edit_, codePages_.chosen);
     if (edited.refusal) return refuse(*edited.refusal);
     const CheckedList after =
-        checkList(listInMemory(arguments_.file, edited.bytes), codePages_, std::nullopt);
+        checkList(listSourceOfBytes(arguments_.file, edited.bytes), codePages_, std::nullopt);
     if (!readsAsIntended(before, after, edit_)) {
       return refuse(u"the edited list would not read as this edit alone; please report it");
     }

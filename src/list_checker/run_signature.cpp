@@ -38,8 +38,9 @@ std::string readFile(CheckerSystem& system, const std::u16string& name, const ch
 
 std::u16string signatureName(const std::u16string& list) { return list + u".sig"; }
 
-std::string keyName(const PublicKey& key) {
-  return "sha256:" + downloader::hexDigits(downloader::sha256(key.subjectPublicKeyInfo));
+std::string keyName(CheckerSystem& system, const PublicKey& key) {
+  return "sha256:" +
+         downloader::hexDigits(system.signatureCheck().sha256(key.subjectPublicKeyInfo));
 }
 
 std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
@@ -76,12 +77,12 @@ int sign(const CheckerArguments& arguments, CheckerSystem& system) {
                   u" holds no ECDSA P-256 private key (openssl ecparam -name prime256v1 -genkey "
                   u"-noout -out key.pem makes one)"};
   }
-  const std::string header = downloader::signedHeader(*key, expires);
+  const std::string header = downloader::signedHeader(system.signatureCheck(), *key, expires);
   const std::string file = downloader::signatureFile(
       header, system.sign(pem, downloader::signedMessage(header, list)));
   // The file is read back as the downloader reads it before it is written.
-  const SignatureVerdict verdict =
-      downloader::verifyListSignature(list, file, *key, downloader::todayUtc());
+  const SignatureVerdict verdict = downloader::verifyListSignature(
+      system.signatureCheck(), list, file, *key, downloader::todayUtc());
   if (verdict.fault) throw Refusal{u"the signature made does not hold: " + ascii(verdict.detail)};
   const std::u16string signature = signatureName(arguments.file);
   try {
@@ -92,12 +93,12 @@ int sign(const CheckerArguments& arguments, CheckerSystem& system) {
   if (arguments.format == OutputFormat::Json) {
     system.writeJson(jsonText(JsonDocument{{"file", encodeUtf8(arguments.file)},
                                            {"signature", encodeUtf8(signature)},
-                                           {"key", keyName(*key)},
+                                           {"key", keyName(system, *key)},
                                            {"expires", downloader::formatDate(expires)}}));
   } else {
     system.writeReport(visibleText(signature) + u": " + visibleText(arguments.file) + u" (" +
                        decimal(list.size()) + u" bytes) signed with the key " +
-                       ascii(keyName(*key)) + u", good through " +
+                       ascii(keyName(system, *key)) + u", good through " +
                        ascii(downloader::formatDate(expires)) + u" (UTC)\n");
   }
   return 0;
@@ -121,8 +122,8 @@ int verify(const CheckerArguments& arguments, CheckerSystem& system) {
                     u" cannot be read: " + failureText(failure)};
     }
   }
-  const SignatureVerdict verdict =
-      downloader::verifyListSignature(list, signature, *key, downloader::todayUtc());
+  const SignatureVerdict verdict = downloader::verifyListSignature(
+      system.signatureCheck(), list, signature, *key, downloader::todayUtc());
   if (arguments.format == OutputFormat::Json) {
     JsonDocument result = {{"holds", !verdict.fault}};
     if (verdict.fault) result["fault"] = downloader::signatureFaultKind(*verdict.fault);

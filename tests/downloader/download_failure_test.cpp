@@ -25,7 +25,7 @@ TEST(DownloadFailure, NumbersAndNamesAreDistinctAndNeverZero) {
 }
 
 TEST(DownloadFailure, KeepsTheSystemsCodeAndSaysAllInItsDescription) {
-  const FetchFailure failure(DownloadFailure::Tls, 60, "certificate has expired");
+  const DownloaderError failure(DownloadFailure::Tls, 60, "certificate has expired");
   EXPECT_EQ(failure.kind(), DownloadFailure::Tls);
   EXPECT_EQ(failure.systemCode(), 60);
   EXPECT_EQ(failure.detail(), "certificate has expired");

@@ -19,7 +19,7 @@ struct Scripted {
   std::optional<std::uint64_t> contentLength;
   std::vector<std::string> chunks;
   BodyEnd end = BodyEnd::Unmarked;
-  std::optional<FetchFailure> failure;  // raised by the backend once the chunks are delivered
+  std::optional<DownloaderError> failure;  // raised by the backend once the chunks are delivered
 };
 
 // Answers each address as scripted, and writes down every address asked for.
@@ -32,7 +32,7 @@ class ScriptedSession : public HttpSession {
     asked.push_back(url);
     const auto found = answers_.find(url);
     if (found == answers_.end()) {
-      throw FetchFailure(DownloadFailure::HttpStatus, 404, "nothing scripted for " + url);
+      throw DownloaderError(DownloadFailure::HttpStatus, 404, "nothing scripted for " + url);
     }
     const Scripted& answer = found->second;
     AnswerHead head;
@@ -74,7 +74,7 @@ struct RuleCase {
 
 Scripted answer(long status, std::optional<std::string> location,
                 std::optional<std::uint64_t> contentLength, std::vector<std::string> chunks,
-                BodyEnd end = BodyEnd::Unmarked, std::optional<FetchFailure> failure = {}) {
+                BodyEnd end = BodyEnd::Unmarked, std::optional<DownloaderError> failure = {}) {
   return {status, std::move(location), contentLength, std::move(chunks), end, std::move(failure)};
 }
 
@@ -185,7 +185,7 @@ std::vector<RuleCase> ruleCases() {
        "status 304"},
       {"BackendFailurePassesThrough",
        {{kUrl, answer(200, std::nullopt, kList.size(), {"demo"}, BodyEnd::Unmarked,
-                      FetchFailure(DownloadFailure::Deadline, 28, "too slow"))}},
+                      DownloaderError(DownloadFailure::Deadline, 28, "too slow"))}},
        {kUrl},
        DownloadFailure::Deadline,
        "too slow"},
@@ -199,10 +199,10 @@ TEST_P(FetchRules, FollowAndCheckAsTheRulesSay) {
   ScriptedSession session(rule.answers);
   RecordingSink sink;
   const FetchSettings settings{kUrl, 1000, std::chrono::seconds(5), "test", ""};
-  std::optional<FetchFailure> raised;
+  std::optional<DownloaderError> raised;
   try {
     fetchList(settings, session, sink);
-  } catch (const FetchFailure& failure) {
+  } catch (const DownloaderError& failure) {
     raised = failure;
   }
   EXPECT_EQ(session.asked, rule.asked);
@@ -231,14 +231,14 @@ TEST(FetchRulesLength, TheAnnouncedLengthGoesToTheSinkFirst) {
   ScriptedSession session({{kUrl, answer(200, std::nullopt, 9999, {})}});
   struct LimitedSink : RecordingSink {
     void lengthKnown(std::uint64_t total) override {
-      throw FetchFailure(DownloadFailure::TooLarge, 0, "limit " + std::to_string(total));
+      throw DownloaderError(DownloadFailure::TooLarge, 0, "limit " + std::to_string(total));
     }
   } sink;
   const FetchSettings settings{kUrl, 10, std::chrono::seconds(5), "test", ""};
   try {
     fetchList(settings, session, sink);
     ADD_FAILURE() << "no failure";
-  } catch (const FetchFailure& failure) {
+  } catch (const DownloaderError& failure) {
     EXPECT_EQ(failure.kind(), DownloadFailure::TooLarge);
     EXPECT_EQ(failure.detail(), "limit 9999");
   }

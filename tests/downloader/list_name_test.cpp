@@ -76,6 +76,27 @@ TEST(ListName, TemporaryNamesAreAcceptedNamesThatAreNeverTheListsName) {
   EXPECT_EQ(temporaryListName(u"kez.csv", 0), u".kez.csv.0.part");
 }
 
+// Every try of one run gives a name of its own, and no try of one run gives another run's name.
+TEST(ListName, EachRunTriesNamesOfItsOwn) {
+  struct Try {
+    unsigned long processId;
+    unsigned attempt;
+    std::u16string name;
+  };
+  const Try tries[] = {
+      {4021, 0, u".kez.csv.4021000.part"},
+      {4021, 1, u".kez.csv.4021001.part"},
+      {4021, kTemporaryNameAttempts - 1, u".kez.csv.4021099.part"},
+      {4022, 0, u".kez.csv.4022000.part"},
+      {1, 0, u".kez.csv.1000.part"},
+  };
+  for (const Try& entry : tries) {
+    const std::u16string name = temporaryListNameOfRun(u"kez.csv", entry.processId, entry.attempt);
+    EXPECT_EQ(name, entry.name);
+    EXPECT_TRUE(isTemporaryListName(u"kez.csv", name));
+  }
+}
+
 // What the next run removes as a temporary list left behind: every name the run writes under, and
 // nothing else, least of all the list itself or another list's temporary names.
 TEST(ListName, TheTemporaryNamesOfTheListAreKnownAgain) {

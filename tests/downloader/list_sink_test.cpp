@@ -13,25 +13,32 @@ class CollectingList : public TemporaryList {
   std::string written;
 };
 
+// What the sink tells of the bytes written so far.
+class WrittenSoFar : public DownloadProgress {
+ public:
+  void received(std::uint64_t soFar) override { written = soFar; }
+  std::uint64_t written = 0;
+};
+
 void expectTooLarge(auto&& work) {
   try {
     work();
     ADD_FAILURE() << "not refused";
-  } catch (const FetchFailure& failure) {
+  } catch (const DownloaderError& failure) {
     EXPECT_EQ(failure.kind(), DownloadFailure::TooLarge);
   }
 }
 
 TEST(ListSink, ABodyOfExactlyTheLimitIsWhole) {
   CollectingList list;
-  DownloadProgress progress;
+  WrittenSoFar progress;
   ListSink sink(list, 8, progress);
   sink.lengthKnown(8);
   sink.received(std::string_view("1234"));
   sink.received(std::string_view(""));
   sink.received(std::string_view("5678"));
   EXPECT_EQ(list.written, "12345678");
-  EXPECT_EQ(sink.written(), 8u);
+  EXPECT_EQ(progress.written, 8u);
 }
 
 TEST(ListSink, OneBytePastTheLimitIsRefusedAndNotWritten) {

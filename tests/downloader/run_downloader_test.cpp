@@ -1,10 +1,10 @@
-// The run protocol against fakes of the backend: what is written, committed, discarded and held,
-// in which order, within the folder's turn, and the exit status.
+// The run protocol against a fake of the downloader's system: what is written, committed,
+// discarded and held, in which order, within the folder's turn, and the exit status.
 #include "downloader/run_downloader.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_backend.h"
+#include "fake_downloader_system.h"
 
 namespace quibex::downloader {
 namespace {
@@ -22,7 +22,7 @@ class RecordedProgress : public DownloadProgress {
   void received(std::uint64_t soFar) override {
     events.push_back("received " + std::to_string(soFar));
   }
-  void failed(const FetchFailure& failure) override {
+  void failed(const DownloaderError& failure) override {
     events.push_back(std::string("failed ") + kindName(failure.kind()));
   }
   std::vector<std::string> events;
@@ -30,32 +30,32 @@ class RecordedProgress : public DownloadProgress {
 
 class RunDownloaderTest : public testing::Test {
  protected:
-  void SetUp() override { fake::reset(); }
 
   int run(std::vector<std::u16string> arguments = {u"kez.csv"}) {
     const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test", ""};
-    return runDownloader(arguments, settings, progress);
+    return runDownloader(system, arguments, settings, progress);
   }
 
+  FakeDownloaderSystem system;
   RecordedProgress progress;
 };
 
 const std::string kHold = "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms";
 
 TEST_F(RunDownloaderTest, AWholeBodyIsWrittenAndCommittedAfterTheLeftoverIsRemoved) {
-  fake::script().announcedLength = 8;
-  fake::script().chunks = {"a,1", "\r\nb,2"};
+  system.script.announcedLength = 8;
+  system.script.chunks = {"a,1", "\r\nb,2"};
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(fake::calls(),
+  EXPECT_EQ(system.calls,
             (Calls{"remove kez.csv", "create kez.csv", "write a,1", "write \r\nb,2", "commit"}));
   EXPECT_EQ(progress.events, (Calls{"started", "length 8", "received 3", "received 8"}));
 }
 
 TEST_F(RunDownloaderTest, AFailedFetchDiscardsTheTemporaryListBeforeTheNameIsHeld) {
-  fake::script().chunks = {"a,1"};
-  fake::script().fetchFailure = FetchFailure(DownloadFailure::Connection, 18, "closed");
+  system.script.chunks = {"a,1"};
+  system.script.fetchFailure = DownloaderError(DownloadFailure::Connection, 18, "closed");
   EXPECT_EQ(run(), 4);
-  EXPECT_EQ(fake::calls(),
+  EXPECT_EQ(system.calls,
             (Calls{"remove kez.csv", "create kez.csv", "write a,1", "discard", kHold}));
   EXPECT_EQ(progress.events.back(), "failed connection");
 }
@@ -63,61 +63,61 @@ TEST_F(RunDownloaderTest, AFailedFetchDiscardsTheTemporaryListBeforeTheNameIsHel
 TEST_F(RunDownloaderTest, EachFailureKindOfTheFetchIsItsExitStatus) {
   for (const DownloadFailureRow& row : downloadFailureTable()) {
     SCOPED_TRACE(row.name);
-    fake::reset();
-    fake::script().fetchFailure = FetchFailure(row.kind, 1, "scripted");
+    system = FakeDownloaderSystem{};
+    system.script.fetchFailure = DownloaderError(row.kind, 1, "scripted");
     EXPECT_EQ(run(), static_cast<int>(row.kind));
-    EXPECT_EQ(fake::calls().back(), kHold);
+    EXPECT_EQ(system.calls.back(), kHold);
   }
 }
 
 TEST_F(RunDownloaderTest, ABodyPastTheLimitIsRefusedBeforeItsLastChunkIsWritten) {
-  fake::script().chunks = {"123456", "78901"};  // 11 bytes, the limit is 10
+  system.script.chunks = {"123456", "78901"};  // 11 bytes, the limit is 10
   EXPECT_EQ(run(), 7);
-  EXPECT_EQ(fake::calls(),
+  EXPECT_EQ(system.calls,
             (Calls{"remove kez.csv", "create kez.csv", "write 123456", "discard", kHold}));
 }
 
 TEST_F(RunDownloaderTest, AnAnnouncedLengthPastTheLimitIsRefusedBeforeAnythingIsWritten) {
-  fake::script().announcedLength = 11;
-  fake::script().chunks = {"1"};
+  system.script.announcedLength = 11;
+  system.script.chunks = {"1"};
   EXPECT_EQ(run(), 7);
-  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", "discard", kHold}));
+  EXPECT_EQ(system.calls, (Calls{"remove kez.csv", "create kez.csv", "discard", kHold}));
 }
 
 TEST_F(RunDownloaderTest, FailuresOfTheFileOperationsAreSavingFailuresAndStillHoldTheName) {
-  fake::script().createFailure = FetchFailure(DownloadFailure::Saving, 28, "no space");
+  system.script.createFailure = DownloaderError(DownloadFailure::Saving, 28, "no space");
   EXPECT_EQ(run(), 10);
-  EXPECT_EQ(fake::calls(), (Calls{"remove kez.csv", "create kez.csv", kHold}));
+  EXPECT_EQ(system.calls, (Calls{"remove kez.csv", "create kez.csv", kHold}));
 
-  fake::reset();
-  fake::script().chunks = {"a,1"};
-  fake::script().commitFailure = FetchFailure(DownloadFailure::Saving, 5, "i/o");
+  system = FakeDownloaderSystem{};
+  system.script.chunks = {"a,1"};
+  system.script.commitFailure = DownloaderError(DownloadFailure::Saving, 5, "i/o");
   EXPECT_EQ(run(), 10);
-  EXPECT_EQ(fake::calls(),
+  EXPECT_EQ(system.calls,
             (Calls{"remove kez.csv", "create kez.csv", "write a,1", "commit", "discard", kHold}));
 }
 
 TEST_F(RunDownloaderTest, AFailedHoldIsReportedTooAndTheFetchsStatusKept) {
-  fake::script().fetchFailure = FetchFailure(DownloadFailure::Tls, 60, "untrusted");
-  fake::script().holdFailure = FetchFailure(DownloadFailure::Saving, 13, "read-only folder");
+  system.script.fetchFailure = DownloaderError(DownloadFailure::Tls, 60, "untrusted");
+  system.script.holdFailure = DownloaderError(DownloadFailure::Saving, 13, "read-only folder");
   EXPECT_EQ(run(), 5);
   EXPECT_EQ(progress.events, (Calls{"started", "failed tls", "failed saving"}));
 }
 
 TEST_F(RunDownloaderTest, RunningOutOfMemoryIsAnInternalFailure) {
-  fake::script().fetchRunsOutOfMemory = true;
+  system.script.fetchRunsOutOfMemory = true;
   EXPECT_EQ(run(), 11);
-  EXPECT_EQ(fake::calls().back(), kHold);
+  EXPECT_EQ(system.calls.back(), kHold);
 }
 
 TEST_F(RunDownloaderTest, ARefusedCommandLineTouchesNothing) {
   const std::vector<std::vector<std::u16string>> refused = {
       {}, {u"kez.csv", u"kez.csv"}, {u"../kez.csv"}, {u"NUL"}};
   for (const auto& arguments : refused) {
-    fake::reset();
+    system = FakeDownloaderSystem{};
     progress.events.clear();
     EXPECT_EQ(run(arguments), 2);
-    EXPECT_EQ(fake::calls(), Calls{});
+    EXPECT_EQ(system.calls, Calls{});
     EXPECT_EQ(progress.events, Calls{"failed command-line"});
   }
 }
@@ -131,54 +131,54 @@ class RunInTurnTest : public testing::Test {
     void saved() override { events.push_back("saved"); }
   };
 
-  void SetUp() override { fake::reset(); }
 
   int run(std::vector<std::u16string> arguments = {u"kez.csv"}) {
-    return runDownloader(arguments, settings, progress);
+    return runDownloader(system, arguments, settings, progress);
   }
 
   const FetchSettings settings{"https://quibex.test/kez.csv", 10, 5s, "test", ""};
   const std::string turn = "turn " + std::to_string(turnWaitBound(settings).count()) + "ms";
   const std::string waitTaken =
       "wait taken kez.csv " + std::to_string(kSavedListTurn.count()) + "ms";
+  FakeDownloaderSystem system;
   Progress progress;
 };
 
 TEST_F(RunInTurnTest, TheTurnCoversTheLeftoverTheSavingAndTheWaitForQuibexToTakeTheList) {
-  fake::script().chunks = {"a,1"};
+  system.script.chunks = {"a,1"};
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(fake::everyCall(), (Calls{turn, "remove kez.csv", "create kez.csv", "write a,1",
+  EXPECT_EQ(system.everyCall, (Calls{turn, "remove kez.csv", "create kez.csv", "write a,1",
                                       "commit", waitTaken, "end of turn"}));
   EXPECT_EQ(progress.events, (Calls{"started", "received 3", "saved"}));
 }
 
 TEST_F(RunInTurnTest, TheHeldNameIsPartOfTheTurn) {
-  fake::script().fetchFailure = FetchFailure(DownloadFailure::Connection, 7, "refused");
+  system.script.fetchFailure = DownloaderError(DownloadFailure::Connection, 7, "refused");
   EXPECT_EQ(run(), 4);
   EXPECT_EQ(
-      fake::everyCall(),
+      system.everyCall,
       (Calls{turn, "remove kez.csv", "create kez.csv", "discard",
              "hold kez.csv " + std::to_string(kUnreachableHold.count()) + "ms", "end of turn"}));
   EXPECT_EQ(progress.events, (Calls{"started", "failed connection"}));
 }
 
 TEST_F(RunInTurnTest, NoTurnWithinTheBoundTouchesNothingInTheFolder) {
-  fake::script().turnFailure = FetchFailure(DownloadFailure::Turn, 11, "waited");
+  system.script.turnFailure = DownloaderError(DownloadFailure::Turn, 11, "waited");
   EXPECT_EQ(run(), 13);
-  EXPECT_EQ(fake::everyCall(), Calls{});
+  EXPECT_EQ(system.everyCall, Calls{});
   EXPECT_EQ(progress.events, Calls{"failed turn"});
 }
 
 TEST_F(RunInTurnTest, ANameThatCannotBeRemovedIsToldAndNeitherReplacedNorHeld) {
-  fake::script().removeFailure = FetchFailure(DownloadFailure::Saving, 21, "a folder");
+  system.script.removeFailure = DownloaderError(DownloadFailure::Saving, 21, "a folder");
   EXPECT_EQ(run(), 10);
-  EXPECT_EQ(fake::everyCall(), (Calls{turn, "remove kez.csv", "end of turn"}));
+  EXPECT_EQ(system.everyCall, (Calls{turn, "remove kez.csv", "end of turn"}));
   EXPECT_EQ(progress.events, (Calls{"started", "failed saving"}));
 }
 
 TEST_F(RunInTurnTest, ARefusedCommandLineWaitsForNoTurn) {
   EXPECT_EQ(run({u"../kez.csv"}), 2);
-  EXPECT_EQ(fake::everyCall(), Calls{});
+  EXPECT_EQ(system.everyCall, Calls{});
 }
 
 // A waiting downloader lets kTurnsWaited others go first, each taking its whole deadline and then

@@ -10,9 +10,8 @@
 #include <string_view>
 
 #include "downloader/download_failure.h"
-#include "downloader/fetch.h"
-#include "downloader/fetch_rules.h"
 #include "downloader/http_exchange.h"
+#include "downloader/posix/posix_downloader_system.h"
 
 namespace quibex::downloader {
 
@@ -154,8 +153,8 @@ struct HandleDeleter {
 void setOption(CURL* handle, CURLoption option, auto value) {
   const CURLcode code = curl_easy_setopt(handle, option, value);
   if (code != CURLE_OK) {
-    throw FetchFailure(DownloadFailure::Internal, code,
-                       std::string("setting up libcurl: ") + curl_easy_strerror(code));
+    throw DownloaderError(DownloadFailure::Internal, code,
+                          std::string("setting up libcurl: ") + curl_easy_strerror(code));
   }
 }
 
@@ -176,11 +175,11 @@ CurlSession::CurlSession(const FetchSettings& settings)
     : settings_(settings), end_(std::chrono::steady_clock::now() + settings.deadline) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (initialised != CURLE_OK) {
-    throw FetchFailure(DownloadFailure::Internal, initialised, "libcurl could not be set up");
+    throw DownloaderError(DownloadFailure::Internal, initialised, "libcurl could not be set up");
   }
   handle_.reset(curl_easy_init());
   CURL* handle = handle_.get();
-  if (!handle) throw FetchFailure(DownloadFailure::Internal, 0, "libcurl could not be set up");
+  if (!handle) throw DownloaderError(DownloadFailure::Internal, 0, "libcurl could not be set up");
   setOption(handle, CURLOPT_ERRORBUFFER, message_);
   // Certificates are checked against the system's store, libcurl's default, which is not
   // replaced here; TLS below 1.2 is refused.
@@ -206,8 +205,8 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
   if (left.count() <= 0) {
-    throw FetchFailure(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
-                       "the deadline passed before the whole list arrived");
+    throw DownloaderError(DownloadFailure::Deadline, CURLE_OPERATION_TIMEDOUT,
+                          "the deadline passed before the whole list arrived");
   }
   Transfer transfer{handle, reader, std::nullopt, false, false, false, nullptr};
   message_[0] = '\0';
@@ -223,8 +222,8 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (transfer.headDelivered && !transfer.bodyWanted) return BodyEnd::Unmarked;
   if (code != CURLE_OK) {
-    throw FetchFailure(failureKind(code), static_cast<long>(code),
-                       message_[0] ? message_ : curl_easy_strerror(code));
+    throw DownloaderError(failureKind(code), static_cast<long>(code),
+                          message_[0] ? message_ : curl_easy_strerror(code));
   }
   // libcurl refuses a chunked body that ends before its last chunk, and an HTTP/2 stream that
   // ends before its end is marked.
@@ -235,9 +234,8 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
 
 }  // namespace
 
-void fetchList(const FetchSettings& settings, BodySink& sink) {
-  CurlSession session(settings);
-  fetchList(settings, session, sink);
+std::unique_ptr<HttpSession> PosixDownloaderSystem::openSession(const FetchSettings& settings) {
+  return std::make_unique<CurlSession>(settings);
 }
 
 }  // namespace quibex::downloader

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "downloader/posix/owned_names.h"
+#include "downloader/posix/posix_downloader_system.h"
 #include "downloader/run_downloader.h"
 #include "platform/posix/text_encoding.h"
 
 namespace {
 
-using quibex::downloader::FetchFailure;
+using quibex::downloader::DownloaderError;
 
 // One line on standard error for each failure, nothing else.
 class StandardErrorProgress : public quibex::downloader::DownloadProgress {
  public:
-  void failed(const FetchFailure& failure) override {
+  void failed(const DownloaderError& failure) override {
     std::fprintf(stderr, "NAPLOX.exe: %s\n", failure.what());
   }
 };
@@ -40,10 +41,12 @@ int main(int argc, char** argv) {
       }
       arguments.push_back(std::move(argument));
     }
-    return quibex::downloader::runDownloader(arguments, quibex::downloader::builtInFetchSettings(),
-                                             progress);
+    quibex::downloader::PosixDownloaderSystem system;
+    return quibex::downloader::runDownloader(system, arguments,
+                                             quibex::downloader::builtInFetchSettings(), progress);
   } catch (const std::exception& unexpected) {
-    const FetchFailure failure(quibex::downloader::DownloadFailure::Internal, 0, unexpected.what());
+    const DownloaderError failure(quibex::downloader::DownloadFailure::Internal, 0,
+                                  unexpected.what());
     progress.failed(failure);
     return quibex::downloader::exitStatus(failure.kind());
   }

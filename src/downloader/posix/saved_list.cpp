@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -14,7 +13,7 @@
 #include "downloader/download_failure.h"
 #include "downloader/list_name.h"
 #include "downloader/posix/owned_names.h"
-#include "downloader/saved_list.h"
+#include "downloader/posix/posix_downloader_system.h"
 #include "platform/posix/text_encoding.h"
 
 namespace quibex::downloader {
@@ -22,7 +21,7 @@ namespace quibex::downloader {
 namespace {
 
 [[noreturn]] void raiseSaving(const std::string& operation, int error) {
-  throw FetchFailure(DownloadFailure::Saving, error, operation + ": " + std::strerror(error));
+  throw DownloaderError(DownloadFailure::Saving, error, operation + ": " + std::strerror(error));
 }
 
 // File names are in the locale's character set, as quibex's own layer writes them.
@@ -66,10 +65,9 @@ struct FreshFile {
 };
 
 FreshFile createFresh(const std::u16string& listName, mode_t mode) {
-  static std::atomic<unsigned long> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long unique = static_cast<unsigned long>(getpid()) * 1000 + counter++ % 1000;
-    std::string name = fileName(temporaryListName(listName, unique));
+  const auto processId = static_cast<unsigned long>(getpid());
+  for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string name = fileName(temporaryListNameOfRun(listName, processId, attempt));
     const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0) return {std::move(name), descriptor};
     if (errno != EEXIST) raiseSaving("creating " + name, errno);
@@ -115,7 +113,8 @@ class PosixTemporaryList : public TemporaryList {
 
 }  // namespace
 
-std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) {
+std::unique_ptr<TemporaryList> PosixDownloaderSystem::createTemporaryList(
+    const std::u16string& listName) {
   FreshFile file = createFresh(listName, 0644);
   return std::make_unique<PosixTemporaryList>(fileName(listName), std::move(file));
 }
@@ -126,7 +125,8 @@ std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listNam
 // file has no permissions at all: should the run be killed without warning, what it leaves
 // still refuses a quibex that does not run as root, which then shows the cannot-reach box as the
 // hold meant; the next run removes it.
-void holdListAsUnreachable(const std::u16string& listName, std::chrono::milliseconds hold) {
+void PosixDownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
+                                                  std::chrono::milliseconds hold) {
   FreshFile file = createFresh(listName, 0);
   const Descriptor held(file.descriptor);
   OwnedName owned(std::move(file.name), held.get());
@@ -137,7 +137,7 @@ void holdListAsUnreachable(const std::u16string& listName, std::chrono::millisec
 }
 
 // A read-only list goes as any other: removing a name asks for the folder's permissions only.
-void removeLeftoverList(const std::u16string& listName) {
+void PosixDownloaderSystem::removeLeftoverList(const std::u16string& listName) {
   const std::string name = fileName(listName);
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) raiseSaving("removing " + name, errno);
   // Only the run that holds the folder's turn writes temporary lists, so every one found now is
@@ -152,7 +152,8 @@ void removeLeftoverList(const std::u16string& listName) {
   ::closedir(folder);
 }
 
-bool waitUntilListTaken(const std::u16string& listName, std::chrono::milliseconds bound) {
+bool PosixDownloaderSystem::waitUntilListTaken(const std::u16string& listName,
+                                               std::chrono::milliseconds bound) {
   const std::string name = fileName(listName);
   const auto giveUp = std::chrono::steady_clock::now() + bound;
   for (;;) {

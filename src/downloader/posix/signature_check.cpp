@@ -1,5 +1,5 @@
 // The list's signature checked with OpenSSL's EVP interface.
-#include "downloader/signature_check.h"
+#include "downloader/posix/posix_signature_check.h"
 
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
@@ -21,12 +21,12 @@ using PublicKeyHandle = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>
 using DigestContext = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX, EVP_MD_CTX_free>>;
 
 [[noreturn]] void raiseUnusable(const char* what) {
-  throw FetchFailure(DownloadFailure::Internal, 0, std::string("OpenSSL: ") + what);
+  throw DownloaderError(DownloadFailure::Internal, 0, std::string("OpenSSL: ") + what);
 }
 
 }  // namespace
 
-std::string sha256(std::string_view bytes) {
+std::string PosixSignatureCheck::sha256(std::string_view bytes) const {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
@@ -35,7 +35,8 @@ std::string sha256(std::string_view bytes) {
   return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
-bool signatureHolds(const PublicKey& key, std::string_view message, const RawSignature& signature) {
+bool PosixSignatureCheck::signatureHolds(const PublicKey& key, std::string_view message,
+                                         const RawSignature& signature) const {
   const auto* info = reinterpret_cast<const unsigned char*>(key.subjectPublicKeyInfo.data());
   const PublicKeyHandle publicKey(
       d2i_PUBKEY(nullptr, &info, static_cast<long>(key.subjectPublicKeyInfo.size())));

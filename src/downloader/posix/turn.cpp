@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "downloader/download_failure.h"
-#include "downloader/saved_list.h"
+#include "downloader/posix/posix_downloader_system.h"
 
 namespace quibex::downloader {
 
@@ -33,7 +33,7 @@ class FolderTurn : public Turn {
 
 }  // namespace
 
-std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
+std::unique_ptr<Turn> PosixDownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return std::make_unique<FolderTurn>(-1);
   const auto giveUp = std::chrono::steady_clock::now() + bound;
@@ -46,9 +46,9 @@ std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
     }
     if (std::chrono::steady_clock::now() >= giveUp) {
       ::close(folder);
-      throw FetchFailure(DownloadFailure::Turn, EWOULDBLOCK,
-                         "waited " + std::to_string(bound.count() / 1000) +
-                             " s for the turn of the current folder");
+      throw DownloaderError(DownloadFailure::Turn, EWOULDBLOCK,
+                            "waited " + std::to_string(bound.count() / 1000) +
+                                " s for the turn of the current folder");
     }
     std::this_thread::sleep_for(kAskEvery);
   }

@@ -40,8 +40,8 @@ void checkStatus(NTSTATUS status, const char* what) {
   if (status != 0) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(status),
-                       std::string(what) + " failed with status " + code);
+    throw DownloaderError(DownloadFailure::Internal, static_cast<long>(status),
+                          std::string(what) + " failed with status " + code);
   }
 }
 

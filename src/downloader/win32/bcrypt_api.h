@@ -28,7 +28,7 @@ struct BcryptApi {
 };
 
 // Loads bcrypt.dll from the system folder once and returns its functions; raises
-// FetchFailure(Internal) with the system's error when the DLL or one of them is missing.
+// DownloaderError(Internal) with the system's error when the DLL or one of them is missing.
 const BcryptApi& bcrypt();
 
 // An open algorithm provider (BCRYPT_SHA256_ALGORITHM, BCRYPT_ECDSA_P256_ALGORITHM), closed when
@@ -64,7 +64,7 @@ std::string sha256WithCng(std::string_view bytes);
 // The key blob of an ECDSA P-256 key: the header, X and Y, and for a private key d behind them.
 std::string eccKeyBlob(ULONG magic, std::string_view point, std::string_view scalar = {});
 
-// Raises FetchFailure(Internal) for a CNG status other than success.
+// Raises DownloaderError(Internal) for a CNG status other than success.
 void checkStatus(NTSTATUS status, const char* what);
 
 }  // namespace quibex::downloader

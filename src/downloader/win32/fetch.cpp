@@ -1,19 +1,18 @@
 // The requests of the fetch on WinHTTP: the system's proxy and certificate checks, TLS 1.2 and
 // 1.3, WinHTTP's own redirects off (the fetch's rules follow them), and the deadline over every
 // step.
-#include "downloader/fetch.h"
-
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "downloader/download_failure.h"
-#include "downloader/fetch_rules.h"
 #include "downloader/http_exchange.h"
 #include "downloader/win32/proxy.h"
 #include "downloader/win32/watchdog.h"
+#include "downloader/win32/win32_downloader_system.h"
 #include "downloader/win32/winhttp_api.h"
 #include "platform/win32/text_encoding.h"
 #include "text_util/ascii_text.h"
@@ -44,8 +43,8 @@ Target crack(const WinHttpApi& api, const std::wstring& url, DownloadFailure whe
   if (api.crackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) == 0 ||
       (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) ||
       parts.dwHostNameLength == 0) {
-    throw FetchFailure(whenBad, static_cast<long>(GetLastError()),
-                       "not an http address: " + utf8FromWide(url));
+    throw DownloaderError(whenBad, static_cast<long>(GetLastError()),
+                          "not an http address: " + utf8FromWide(url));
   }
   Target target;
   target.url = url;
@@ -71,8 +70,8 @@ void enableTls(const WinHttpApi& api, HINTERNET session) {
   if (api.setOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
     return;
   }
-  throw FetchFailure(DownloadFailure::Tls, static_cast<long>(GetLastError()),
-                     "this Windows offers WinHTTP no TLS 1.2");
+  throw DownloaderError(DownloadFailure::Tls, static_cast<long>(GetLastError()),
+                        "this Windows offers WinHTTP no TLS 1.2");
 }
 
 // Every step of a request waits no longer than the time left, which it returns.
@@ -236,7 +235,7 @@ BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
     // address (one a build allowed) cannot show where its 407 came from, and logs on nowhere.
     if (status != 407 || !target.secure || answeredOverTls(api_, request.get())) break;
     if (loggedOn || !logOnToProxy(api_, request.get())) {
-      throw FetchFailure(DownloadFailure::Connection, 407, "the proxy refused the request");
+      throw DownloaderError(DownloadFailure::Connection, 407, "the proxy refused the request");
     }
     loggedOn = true;
   }
@@ -254,9 +253,8 @@ BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
 
 }  // namespace
 
-void fetchList(const FetchSettings& settings, BodySink& sink) {
-  WinHttpSession session(settings);
-  fetchList(settings, session, sink);
+std::unique_ptr<HttpSession> Win32DownloaderSystem::openSession(const FetchSettings& settings) {
+  return std::make_unique<WinHttpSession>(settings);
 }
 
 }  // namespace quibex::downloader

@@ -9,8 +9,8 @@
 
 #include "downloader/fetch.h"
 #include "downloader/run_downloader.h"
-#include "downloader/saved_list.h"
 #include "downloader/win32/progress_window.h"
+#include "downloader/win32/win32_downloader_system.h"
 #include "downloader/win32/winhttp_api.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/handles.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using quibex::downloader::DownloadFailure;
-using quibex::downloader::FetchFailure;
+using quibex::downloader::DownloaderError;
 
 // The window's news of the run, and for this thread the moments the fetch begins and is over.
 class WatchedProgress : public quibex::downloader::DownloadProgress {
@@ -41,7 +41,7 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
     shown_.saved();
     SetEvent(over_.get());
   }
-  void failed(const FetchFailure& failure) override {
+  void failed(const DownloaderError& failure) override {
     shown_.failed(failure);
     SetEvent(over_.get());
   }
@@ -57,6 +57,7 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
 };
 
 struct Run {
+  quibex::downloader::DownloaderSystem& system;
   std::vector<std::u16string> arguments;
   quibex::downloader::DownloadProgress& progress;
   int status = 0;
@@ -65,9 +66,9 @@ struct Run {
 int download(Run& run) {
   try {
     return quibex::downloader::runDownloader(
-        run.arguments, quibex::downloader::builtInFetchSettings(), run.progress);
+        run.system, run.arguments, quibex::downloader::builtInFetchSettings(), run.progress);
   } catch (const std::exception& unexpected) {
-    const FetchFailure failure(DownloadFailure::Internal, 0, unexpected.what());
+    const DownloaderError failure(DownloadFailure::Internal, 0, unexpected.what());
     run.progress.failed(failure);
     return quibex::downloader::exitStatus(failure.kind());
   }
@@ -91,7 +92,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   quibex::downloader::ProgressWindow window(instance, showCommand);
   quibex::downloader::ProgressWindow::Progress shown = window.progress();
   WatchedProgress progress(shown);
-  Run run{std::move(arguments), progress};
+  quibex::downloader::Win32DownloaderSystem system;
+  Run run{system, std::move(arguments), progress};
   const quibex::ThreadHandle thread(
       progress.usable() ? CreateThread(nullptr, 0, downloadOnThread, &run, 0, nullptr) : nullptr);
   if (!thread.valid()) return download(run);
@@ -105,13 +107,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     const auto bound =
         quibex::downloader::builtInFetchSettings().deadline + quibex::downloader::kFetchEndMargin;
     if (!window.pumpUntil(overOrEnded, bound)) {
-      const FetchFailure failure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
-                                 "the fetch did not end at its deadline");
+      const DownloaderError failure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
+                                    "the fetch did not end at its deadline");
       shown.failed(failure);
       try {
-        quibex::downloader::holdListAsUnreachable(run.arguments.front(),
-                                                  quibex::downloader::kUnreachableHold);
-      } catch (const FetchFailure& holdFailure) {
+        system.holdListAsUnreachable(run.arguments.front(), quibex::downloader::kUnreachableHold);
+      } catch (const DownloaderError& holdFailure) {
         shown.failed(holdFailure);
       }
       // Ends the fetch's thread first, before anything that it may still touch is destroyed.

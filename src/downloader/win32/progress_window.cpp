@@ -204,7 +204,7 @@ void ProgressWindow::Progress::saved() {
 
 // A program started with a standard error, from a console or a script, also gets the failure
 // there, in the line the Linux downloader writes.
-void ProgressWindow::Progress::failed(const FetchFailure& failure) {
+void ProgressWindow::Progress::failed(const DownloaderError& failure) {
   if (window_ != nullptr) PostMessageW(window_, kAnswered, 0, 0);
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;

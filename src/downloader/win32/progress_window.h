@@ -37,7 +37,7 @@ class ProgressWindow {
     void lengthKnown(std::uint64_t total) override;
     void received(std::uint64_t soFar) override;
     void saved() override;
-    void failed(const FetchFailure& failure) override;
+    void failed(const DownloaderError& failure) override;
 
    private:
     HWND window_;

@@ -6,7 +6,7 @@
 
 #include "downloader/download_failure.h"
 #include "downloader/list_name.h"
-#include "downloader/saved_list.h"
+#include "downloader/win32/win32_downloader_system.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text_encoding.h"
 
@@ -15,8 +15,8 @@ namespace quibex::downloader {
 namespace {
 
 [[noreturn]] void raiseSaving(const std::string& operation, DWORD error) {
-  throw FetchFailure(DownloadFailure::Saving, static_cast<long>(error),
-                     operation + ": system error " + std::to_string(error));
+  throw DownloaderError(DownloadFailure::Saving, static_cast<long>(error),
+                        operation + ": system error " + std::to_string(error));
 }
 
 // How often a run that has saved its list looks whether quibex has taken it, in milliseconds.
@@ -72,10 +72,11 @@ class Win32TemporaryList : public TemporaryList {
 
 }  // namespace
 
-std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) {
-  for (unsigned long attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long unique = GetCurrentProcessId() * 1000UL + attempt;
-    std::wstring name = toWide(temporaryListName(listName, unique));
+std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
+    const std::u16string& listName) {
+  const unsigned long processId = GetCurrentProcessId();
+  for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::wstring name = toWide(temporaryListNameOfRun(listName, processId, attempt));
     // Nobody else may open the list while it is written; hidden, so that a user looking into the
     // folder does not take it for the list.
     FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -93,7 +94,8 @@ std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listNam
 // quibex finds the name, cannot open it (a sharing violation) and tells the user that the site
 // cannot be reached. The system deletes the file when the handle is closed, also when the
 // program ends in any other way.
-void holdListAsUnreachable(const std::u16string& listName, std::chrono::milliseconds hold) {
+void Win32DownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
+                                                  std::chrono::milliseconds hold) {
   const std::wstring name = toWide(listName);
   const FileHandle held(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
@@ -103,7 +105,7 @@ void holdListAsUnreachable(const std::u16string& listName, std::chrono::millisec
 
 // A read-only list refuses DeleteFileW (ERROR_ACCESS_DENIED): its attribute is cleared first. A
 // folder of that name refuses the same way, and is left as it is.
-void removeLeftoverList(const std::u16string& listName) {
+void Win32DownloaderSystem::removeLeftoverList(const std::u16string& listName) {
   const std::wstring name = toWide(listName);
   if (DeleteFileW(name.c_str()) == 0) {
     const DWORD error = GetLastError();
@@ -131,7 +133,8 @@ void removeLeftoverList(const std::u16string& listName) {
   } while (FindNextFileW(search.get(), &found) != 0);
 }
 
-bool waitUntilListTaken(const std::u16string& listName, std::chrono::milliseconds bound) {
+bool Win32DownloaderSystem::waitUntilListTaken(const std::u16string& listName,
+                                               std::chrono::milliseconds bound) {
   const std::wstring name = toWide(listName);
   const ULONGLONG giveUp = GetTickCount64() + static_cast<ULONGLONG>(bound.count());
   for (;;) {

@@ -1,6 +1,6 @@
 // The list's signature checked with CNG: the public key imported as a BCRYPT_ECCPUBLIC_BLOB, the
 // message hashed with SHA-256, and r and s checked against the hash.
-#include "downloader/signature_check.h"
+#include "downloader/win32/win32_signature_check.h"
 
 #include "downloader/win32/bcrypt_api.h"
 
@@ -13,9 +13,12 @@ constexpr NTSTATUS kInvalidSignature = static_cast<NTSTATUS>(0xC000A000L);
 
 }  // namespace
 
-std::string sha256(std::string_view bytes) { return sha256WithCng(bytes); }
+std::string Win32SignatureCheck::sha256(std::string_view bytes) const {
+  return sha256WithCng(bytes);
+}
 
-bool signatureHolds(const PublicKey& key, std::string_view message, const RawSignature& signature) {
+bool Win32SignatureCheck::signatureHolds(const PublicKey& key, std::string_view message,
+                                         const RawSignature& signature) const {
   const AlgorithmProvider algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   const ImportedKey publicKey(algorithm, BCRYPT_ECCPUBLIC_BLOB,
                               eccKeyBlob(BCRYPT_ECDSA_PUBLIC_P256_MAGIC, key.point));

@@ -36,14 +36,14 @@ HMODULE loadSystemLibrary(const wchar_t* name) {
 RequiredSystemLibrary::RequiredSystemLibrary(const char* name)
     : name_(name), library_(loadSystemLibrary(std::wstring(name_.begin(), name_.end()).c_str())) {
   if (library_ == nullptr) {
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                       "loading " + name_ + " from the system folder");
+    throw DownloaderError(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                          "loading " + name_ + " from the system folder");
   }
 }
 
 void RequiredSystemLibrary::missing(const char* functionName) const {
-  throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                     name_ + " has no " + functionName);
+  throw DownloaderError(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                        name_ + " has no " + functionName);
 }
 
 }  // namespace quibex::downloader

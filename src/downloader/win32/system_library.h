@@ -24,7 +24,7 @@ Function* systemFunction(HMODULE library, const char* name) {
 
 // A DLL of the system that the program cannot do without, loaded from the system folder and
 // kept until the program ends. Loading it, and taking each of its functions, raises
-// FetchFailure(Internal) with the system's error when the DLL or the function is missing.
+// DownloaderError(Internal) with the system's error when the DLL or the function is missing.
 class RequiredSystemLibrary {
  public:
   // name: the DLL's file name, ASCII, as it is named in the failure.

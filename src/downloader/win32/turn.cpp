@@ -6,7 +6,7 @@
 #include <string>
 
 #include "downloader/download_failure.h"
-#include "downloader/saved_list.h"
+#include "downloader/win32/win32_downloader_system.h"
 #include "platform/win32/handles.h"
 
 namespace quibex::downloader {
@@ -44,7 +44,7 @@ std::wstring turnName() {
 
 }  // namespace
 
-std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
+std::unique_ptr<Turn> Win32DownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
   const std::wstring name = turnName();
   if (name.empty()) return std::make_unique<FolderTurn>(nullptr);
   MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
@@ -56,7 +56,7 @@ std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) {
     return std::make_unique<FolderTurn>(mutex.release());
   }
   const DWORD error = waited == WAIT_TIMEOUT ? static_cast<DWORD>(WAIT_TIMEOUT) : GetLastError();
-  throw FetchFailure(
+  throw DownloaderError(
       DownloadFailure::Turn, static_cast<long>(error),
       "waited " + std::to_string(bound.count() / 1000) + " s for the turn of the current folder");
 }

@@ -9,8 +9,8 @@
 namespace quibex::downloader {
 
 void Watchdog::raiseDeadline() {
-  throw FetchFailure(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
-                     "the deadline passed before the whole list arrived");
+  throw DownloaderError(DownloadFailure::Deadline, ERROR_WINHTTP_TIMEOUT,
+                        "the deadline passed before the whole list arrived");
 }
 
 Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
@@ -19,8 +19,8 @@ Watchdog::Watchdog(const WinHttpApi& api, std::chrono::milliseconds deadline)
       stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   if (stop_.valid()) thread_ = ThreadHandle(CreateThread(nullptr, 0, run, this, 0, nullptr));
   if (!thread_.valid()) {
-    throw FetchFailure(DownloadFailure::Internal, static_cast<long>(GetLastError()),
-                       "starting the deadline's thread");
+    throw DownloaderError(DownloadFailure::Internal, static_cast<long>(GetLastError()),
+                          "starting the deadline's thread");
   }
 }
 

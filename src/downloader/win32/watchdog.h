@@ -23,7 +23,7 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 
   // The time left before the deadline, in milliseconds as WinHTTP takes it; raises
-  // FetchFailure(Deadline) once it has passed.
+  // DownloaderError(Deadline) once it has passed.
   int millisecondsLeft() const;
   // Raises the failure of a WinHTTP step that did not succeed: the deadline when the watchdog
   // closed its handle, else the step's own error.

@@ -33,7 +33,7 @@ struct WinHttpApi {
 };
 
 // Loads winhttp.dll from the system folder once and returns its functions; raises
-// FetchFailure(Internal) with the system's error when the DLL or one of them is missing.
+// DownloaderError(Internal) with the system's error when the DLL or one of them is missing.
 const WinHttpApi& winHttp();
 
 }  // namespace quibex::downloader

@@ -53,8 +53,8 @@ DownloadFailure failureKindOf(DWORD error) {
 }  // namespace
 
 void raiseWinHttpFailure(const std::string& step, DWORD error) {
-  throw FetchFailure(failureKindOf(error), static_cast<long>(error),
-                     step + ": WinHTTP error " + std::to_string(error));
+  throw DownloaderError(failureKindOf(error), static_cast<long>(error),
+                        step + ": WinHTTP error " + std::to_string(error));
 }
 
 }  // namespace quibex::downloader

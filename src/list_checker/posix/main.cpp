@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "downloader/posix/posix_downloader_system.h"
 #include "list_checker/list_fetch.h"
 #include "list_checker/posix/list_signing.h"
 #include "list_checker/posix/replace_file.h"
@@ -56,6 +57,10 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
     quibex::replaceFile(locale_.encode(name), bytes);
   }
 
+  const quibex::downloader::SignatureCheck& signatureCheck() override {
+    return downloader_.signatureCheck();
+  }
+
   std::optional<quibex::downloader::PublicKey> signersPublicKey(const std::string& pem) override {
     return quibex::signersPublicKey(pem);
   }
@@ -65,7 +70,7 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
-    return quibex::fetchListToCheck(url);
+    return quibex::fetchListToCheck(downloader_, url);
   }
 
   void writeReport(const std::u16string& lines) override { write(stdout, quibex::toUtf8(lines)); }
@@ -76,6 +81,7 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
 
  private:
   quibex::LocaleEncoding locale_;
+  quibex::downloader::PosixDownloaderSystem downloader_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "downloader/win32/win32_downloader_system.h"
 #include "list_checker/list_fetch.h"
 #include "list_checker/run_checker.h"
 #include "list_checker/win32/list_signing.h"
@@ -104,6 +105,10 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
     quibex::replaceFile(name, bytes);
   }
 
+  const quibex::downloader::SignatureCheck& signatureCheck() override {
+    return downloader_.signatureCheck();
+  }
+
   std::optional<quibex::downloader::PublicKey> signersPublicKey(const std::string& pem) override {
     return quibex::signersPublicKey(pem);
   }
@@ -113,12 +118,15 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
-    return quibex::fetchListToCheck(url);
+    return quibex::fetchListToCheck(downloader_, url);
   }
 
   void writeReport(const std::u16string& lines) override { writeText(STD_OUTPUT_HANDLE, lines); }
   void writeJson(const std::string& utf8) override { writeUtf8(utf8); }
   void writeError(const std::u16string& lines) override { writeText(STD_ERROR_HANDLE, lines); }
+
+ private:
+  quibex::downloader::Win32DownloaderSystem downloader_;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace quibex::downloader {
 
-class ListInMemory : public TemporaryList {
+class MemoryTemporaryList : public TemporaryList {
  public:
   void write(std::span<const char> bytes) override { bytes_.append(bytes.begin(), bytes.end()); }
   void commit() override {}

@@ -1,0 +1,26 @@
+// The downloader's system on Windows: the fetch on WinHTTP (fetch.cpp), the file operations
+// (saved_list.cpp) and the folder's turn (turn.cpp) on Win32 calls, the cryptography on CNG.
+#pragma once
+
+#include "downloader/downloader_system.h"
+#include "downloader/win32/win32_signature_check.h"
+
+namespace quibex::downloader {
+
+class Win32DownloaderSystem : public DownloaderSystem {
+ public:
+  std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) override;
+  std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) override;
+  void holdListAsUnreachable(const std::u16string& listName,
+                             std::chrono::milliseconds hold) override;
+  void removeLeftoverList(const std::u16string& listName) override;
+  bool waitUntilListTaken(const std::u16string& listName,
+                          std::chrono::milliseconds bound) override;
+  std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) override;
+  const SignatureCheck& signatureCheck() const override { return signatureCheck_; }
+
+ private:
+  Win32SignatureCheck signatureCheck_;
+};
+
+}  // namespace quibex::downloader

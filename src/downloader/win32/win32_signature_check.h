@@ -1,0 +1,15 @@
+// The cryptography of lists' signatures on CNG (signature_check.cpp).
+#pragma once
+
+#include "downloader/signature_check.h"
+
+namespace quibex::downloader {
+
+class Win32SignatureCheck : public SignatureCheck {
+ public:
+  std::string sha256(std::string_view bytes) const override;
+  bool signatureHolds(const PublicKey& key, std::string_view message,
+                      const RawSignature& signature) const override;
+};
+
+}  // namespace quibex::downloader

@@ -1,0 +1,104 @@
+// The fake's session, temporary list and turn, and its records.
+#include "fake_downloader_system.h"
+
+#include <new>
+
+namespace quibex::downloader {
+
+namespace {
+
+// One 200 answer as scripted, whatever is asked.
+class ScriptedAnswer : public HttpSession {
+ public:
+  explicit ScriptedAnswer(const FakeDownloaderSystem::Script& script) : script_(script) {}
+
+  BodyEnd get(const std::string& /*url*/, AnswerReader& reader) override {
+    if (script_.fetchRunsOutOfMemory) throw std::bad_alloc();
+    AnswerHead head;
+    head.status = 200;
+    head.contentLength = script_.announcedLength;
+    if (reader.head(head)) {
+      for (const std::string& chunk : script_.chunks) reader.body(chunk);
+    }
+    if (script_.fetchFailure) throw *script_.fetchFailure;
+    return BodyEnd::Marked;
+  }
+
+ private:
+  const FakeDownloaderSystem::Script& script_;
+};
+
+class FakeTurn : public Turn {
+ public:
+  explicit FakeTurn(FakeDownloaderSystem& system) : system_(system) {}
+  ~FakeTurn() override { system_.everyCall.push_back("end of turn"); }
+
+ private:
+  FakeDownloaderSystem& system_;
+};
+
+class FakeTemporaryList : public TemporaryList {
+ public:
+  explicit FakeTemporaryList(FakeDownloaderSystem& system) : system_(system) {}
+  ~FakeTemporaryList() override {
+    if (!committed_) system_.record("discard");
+  }
+  void write(std::span<const char> bytes) override {
+    system_.record("write " + std::string(bytes.begin(), bytes.end()));
+  }
+  void commit() override {
+    system_.record("commit");
+    if (system_.script.commitFailure) throw *system_.script.commitFailure;
+    committed_ = true;
+  }
+
+ private:
+  FakeDownloaderSystem& system_;
+  bool committed_ = false;
+};
+
+std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+}  // namespace
+
+void FakeDownloaderSystem::record(const std::string& call) {
+  calls.push_back(call);
+  everyCall.push_back(call);
+}
+
+std::unique_ptr<HttpSession> FakeDownloaderSystem::openSession(const FetchSettings&) {
+  return std::make_unique<ScriptedAnswer>(script);
+}
+
+std::unique_ptr<TemporaryList> FakeDownloaderSystem::createTemporaryList(
+    const std::u16string& listName) {
+  record("create " + narrow(listName));
+  if (script.createFailure) throw *script.createFailure;
+  return std::make_unique<FakeTemporaryList>(*this);
+}
+
+void FakeDownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
+                                                 std::chrono::milliseconds hold) {
+  record("hold " + narrow(listName) + " " + std::to_string(hold.count()) + "ms");
+  if (script.holdFailure) throw *script.holdFailure;
+}
+
+void FakeDownloaderSystem::removeLeftoverList(const std::u16string& listName) {
+  record("remove " + narrow(listName));
+  if (script.removeFailure) throw *script.removeFailure;
+}
+
+bool FakeDownloaderSystem::waitUntilListTaken(const std::u16string& listName,
+                                              std::chrono::milliseconds bound) {
+  everyCall.push_back("wait taken " + narrow(listName) + " " + std::to_string(bound.count()) +
+                      "ms");
+  return true;
+}
+
+std::unique_ptr<Turn> FakeDownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
+  if (script.turnFailure) throw *script.turnFailure;
+  everyCall.push_back("turn " + std::to_string(bound.count()) + "ms");
+  return std::make_unique<FakeTurn>(*this);
+}
+
+}  // namespace quibex::downloader

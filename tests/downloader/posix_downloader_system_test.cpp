@@ -1,0 +1,128 @@
+// The POSIX downloader's system against the real system: the contract that every system keeps,
+// and what is POSIX's own: the held name against quibex's own POSIX layer (what quibex sees while
+// the list is saved and held), the turn between threads, the errno of a failure.
+#include "downloader/posix/posix_downloader_system.h"
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "downloader/download_failure.h"
+#include "downloader_system_contract.h"
+#include "platform/posix/posix_platform.h"
+
+namespace quibex::downloader {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The contract's scratch folder, and what quibex's own layer makes of the list name.
+class PosixSavedListTest : public DownloaderSystemContract<PosixDownloaderSystem> {
+ protected:
+  // The failure number quibex's own POSIX layer raises on opening the list; 0 when it opens.
+  static int quibexOpenFailure() {
+    std::string name = "quibex";
+    char* argv[] = {name.data(), nullptr};
+    PosixPlatform platform(1, argv);
+    try {
+      platform.openForReading(u"kez.csv");
+    } catch (const PlatformFailure& failure) {
+      return failure.number();
+    }
+    return 0;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DownloaderSystemContract, PosixDownloaderSystem);
+
+TEST_F(PosixSavedListTest, ASavedListOpensInQuibex) {
+  auto list = system.createTemporaryList(u"kez.csv");
+  list->write(std::string_view("new,2\r\n"));
+  list->commit();
+  EXPECT_EQ(quibexOpenFailure(), 0);
+}
+
+TEST_F(PosixSavedListTest, TheHeldNameRefusesQuibexThenIsGone) {
+  auto hold =
+      std::async(std::launch::async, [this] { system.holdListAsUnreachable(u"kez.csv", 1500ms); });
+  // The name appears already locked: every look that finds it finds it held.
+  bool sawIt = false;
+  while (hold.wait_for(0s) != std::future_status::ready) {
+    if (fs::exists("kez.csv")) {
+      const int failure = quibexOpenFailure();
+      if (failure != 53) {  // 53: gone between the test and the open, at the end of the hold
+        EXPECT_EQ(failure, 70);
+        sawIt = true;
+      }
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  hold.get();
+  EXPECT_TRUE(sawIt);
+  EXPECT_EQ(entries(), Names{});
+}
+
+TEST_F(PosixSavedListTest, TheHoldRemovesOnlyItsOwnFile) {
+  auto hold =
+      std::async(std::launch::async, [this] { system.holdListAsUnreachable(u"kez.csv", 1000ms); });
+  while (!fs::exists("kez.csv")) std::this_thread::sleep_for(5ms);
+  std::ofstream("other.csv") << "a,1\r\n";
+  fs::rename("other.csv", "kez.csv");  // another run's list, saved meanwhile
+  hold.get();
+  EXPECT_EQ(entries(), Names{"kez.csv"});
+  EXPECT_EQ(contents("kez.csv"), "a,1\r\n");
+}
+
+TEST_F(PosixSavedListTest, AFolderInTheListsPlaceIsRefusedWithItsErrno) {
+  fs::create_directory("kez.csv");
+  try {
+    system.removeLeftoverList(u"kez.csv");
+    ADD_FAILURE() << "a folder in the list's place was not refused";
+  } catch (const DownloaderError& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Saving);
+    EXPECT_EQ(failure.systemCode(), EISDIR);
+  }
+}
+
+
+TEST_F(PosixSavedListTest, TheWaitForTheListToBeTakenEndsWhenTheNameIsGoneOrAtTheBound) {
+  std::ofstream("kez.csv") << "a,1\r\n";
+  EXPECT_FALSE(system.waitUntilListTaken(u"kez.csv", 100ms));
+  auto taken = std::async(std::launch::async,
+                          [this] { return system.waitUntilListTaken(u"kez.csv", 60s); });
+  fs::remove("kez.csv");
+  EXPECT_TRUE(taken.get());
+}
+
+// flock locks belong to an open file description: another one on the folder, in this process,
+// stands for another downloader, waiting while the turn is held and given it once it is not.
+TEST_F(PosixSavedListTest, TheFoldersTurnIsOneAtATimeAndGivenUpWithTheRun) {
+  auto turn = system.takeTurn(1s);
+  try {
+    system.takeTurn(200ms);
+    ADD_FAILURE() << "a second turn was given";
+  } catch (const DownloaderError& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Turn);
+  }
+  auto next = std::async(std::launch::async, [this] { return system.takeTurn(60s); });
+  turn.reset();
+  EXPECT_NE(next.get(), nullptr);
+  EXPECT_EQ(entries(), Names{});  // nothing is made in the folder for the turn
+}
+
+TEST_F(PosixSavedListTest, AHeldNameLeftByAKilledRunStillRefusesQuibexThatIsNotRoot) {
+  auto hold =
+      std::async(std::launch::async, [this] { system.holdListAsUnreachable(u"kez.csv", 1000ms); });
+  while (!fs::exists("kez.csv")) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(fs::status("kez.csv").permissions(), fs::perms::none);
+  hold.get();
+}
+
+}  // namespace
+}  // namespace quibex::downloader
