@@ -2,7 +2,10 @@
 #include "list_checker/list_source.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+#include "platform/failure.h"
 
 namespace quibex {
 
@@ -107,7 +110,11 @@ ListSource readOnce(const ListSource& source) {
     const std::unique_ptr<InputFile> file = source.open();
     step = ListReading::Step::Reading;
     char block[kBlockSize];
-    while (const std::size_t got = file->read(block)) reading->bytes.append(block, got);
+    while (const std::size_t got = file->read(block)) {
+      // A list too large to keep ends the reading with failure 7, as any operation that runs out
+      // of memory does.
+      withOutOfMemoryFailure("keeping the list", [&] { reading->bytes.append(block, got); });
+    }
     step = ListReading::Step::Closing;
     file->close();
   } catch (const PlatformFailure& failure) {
