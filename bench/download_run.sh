@@ -29,37 +29,26 @@ trap '[[ -z $server ]] || kill "$server" 2>/dev/null || true' EXIT
 
 mkdir -p "$work/fetch"
 cd "$work/fetch"
-# Sleeps of a millisecond without a process each: a read that times out on a pipe that never
-# gets a byte.
+# Sleeps without a process each: a read that times out on a pipe that never gets a byte.
 mkfifo "$work/never"
 exec 9<>"$work/never"
-# The downloader keeps its turn in the folder until quibex takes the list: here the list is taken
-# (moved aside, as quibex's delete takes it away) as soon as its name appears, and the downloader
-# then ends.
-take_list() {  # downloader's pid
-  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
-  mv kez.csv taken.csv
-  wait "$1"
-}
 # Each fetch must bring the whole list, or its time means nothing.
 fetched() {  # expected list file
   cmp -s taken.csv "$1" || { echo "download_run.sh: the fetched list differs" >&2; exit 1; }
   rm -f taken.csv
 }
+# Both are started and timed by the same small program, which waits without polling: a shell
+# loop that looked for the name every millisecond saw the downloader's end up to a millisecond
+# late, and kept a processor busy during its runs only, while curl's exit was waited for asleep.
+# The downloader keeps its turn in the folder until quibex takes the list, so its end is the
+# moment the whole list has its name; download_timer then takes it (moved aside, as quibex's
+# delete takes it away), and the downloader ends. curl's end is its exit.
+timer=$build/bench/download_timer
 ours_timed() {  # prints the wall time in µs from the start to the whole list under its name
-  local start=$EPOCHREALTIME
-  "$downloader" kez.csv &
-  local pid=$!
-  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
-  local end=$EPOCHREALTIME
-  take_list "$pid"
-  echo $(((${end/./} - ${start/./})))
+  "$timer" --named kez.csv --take taken.csv -- "$downloader" kez.csv
 }
 curl_timed() {  # prints the wall time in µs of the whole curl command
-  local start=$EPOCHREALTIME
-  curl -sS --fail --proto =https -o taken.csv "$address"
-  local end=$EPOCHREALTIME
-  echo $(((${end/./} - ${start/./})))
+  "$timer" -- curl -sS --fail --proto =https -o taken.csv "$address"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
@@ -78,8 +67,8 @@ done
 peak() {  # list file: the downloader's peak resident set in KiB, median of 3
   local runs=()
   for _ in 1 2 3; do
-    /usr/bin/time -f %M -o "$work/peak" "$downloader" kez.csv &
-    take_list $!
+    "$timer" --named kez.csv --take taken.csv -- /usr/bin/time -f %M -o "$work/peak" \
+      "$downloader" kez.csv >/dev/null
     fetched "$1"
     runs+=("$(<"$work/peak")")
   done

@@ -50,13 +50,13 @@ build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 if ((build_first)); then
   (cd "$root" && cmake --preset linux -B "$build" >/dev/null)
   cmake --build "$build" -j 2 --target quibex stand_in_downloader list_reader_benchmark \
-    startup_benchmark make_sample_list naplox_test https_test_server
+    startup_benchmark make_sample_list download_timer naplox_test https_test_server
 fi
 
 quibex=$build/src/platform/posix/quibex
 downloader_folder=$build/tests/support/bin
 for program in "$quibex" "$downloader_folder/NAPLOX.exe" "$build/bench/list_reader_benchmark" \
-  "$build/bench/startup_benchmark" "$build/bench/make_sample_list" \
+  "$build/bench/startup_benchmark" "$build/bench/make_sample_list" "$build/bench/download_timer" \
   "$build/tests/downloader/naplox_test/NAPLOX.exe" "$build/tests/support/https_test_server"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is not built" >&2; exit 1; }
 done
