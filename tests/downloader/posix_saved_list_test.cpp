@@ -84,6 +84,24 @@ TEST_F(PosixSavedListTest, AListIsWrittenUnderAHiddenNameAndRenamedWhenWhole) {
   EXPECT_EQ(quibexOpenFailure(), 0);
 }
 
+// Blocks of the transfer's size, of sizes that do not divide the disk's steps, over several of
+// those steps and a remainder: the disk is started on parts of the list while it is still being
+// written, and the list is saved whole all the same.
+TEST_F(PosixSavedListTest, ALargeListWrittenInBlocksIsSavedWhole) {
+  std::string whole;
+  for (int line = 0; whole.size() < 700 * 1024; ++line) {
+    whole += "App" + std::to_string(line) + ",1." + std::to_string(line % 97) + "\r\n";
+  }
+  auto list = createTemporaryList(u"kez.csv");
+  for (std::size_t at = 0; at < whole.size(); at += 16381) {
+    list->write(std::string_view(whole).substr(at, 16381));
+  }
+  list->commit();
+  list.reset();
+  EXPECT_EQ(entries(), Names{"kez.csv"});
+  EXPECT_EQ(contents("kez.csv"), whole);
+}
+
 TEST_F(PosixSavedListTest, AListNotCommittedLeavesNothing) {
   {
     auto list = createTemporaryList(u"kez.csv");
