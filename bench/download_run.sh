@@ -3,11 +3,12 @@
 # (tests/support/private_network.sh) where the test authority is the system's store:
 #   download_run.sh BUILD WORK ROUNDS
 # WORK holds ca/ (make_test_ca.sh), large.csv (1 MiB) and small.csv (1 KiB). The downloader's test
-# build and the curl command line fetch the same https://quibex.test:8443/kez.csv, in turns,
-# ROUNDS times each, the one that goes first changing every round. Then quibex with that
-# downloader, one alone and five started together in one folder, three times each, with a small
-# list that offers demo-app 2.0. Prints one line:
-#   <median downloader µs> <median curl µs> <downloader peak KiB, 1 MiB> <the same, 1 KiB>
+# build, the same with its flush before the rename made a no-op, and the curl command line fetch
+# the same https://quibex.test:8443/kez.csv, in turns, ROUNDS times each, the one that goes first
+# changing every round. Then quibex with that downloader, one alone and five started together in
+# one folder, three times each, with a small list that offers demo-app 2.0. Prints one line:
+#   <median downloader µs> <median curl µs> <median downloader µs without the flush>
+#   <downloader peak KiB, 1 MiB> <the same, 1 KiB>
 #   <median ms until one quibex alone has ended> <the same for the last of five>
 set -euo pipefail
 build=$1 work=$2 rounds=$3
@@ -29,57 +30,52 @@ trap '[[ -z $server ]] || kill "$server" 2>/dev/null || true' EXIT
 
 mkdir -p "$work/fetch"
 cd "$work/fetch"
-# Sleeps of a millisecond without a process each: a read that times out on a pipe that never
-# gets a byte.
+# Sleeps without a process each: a read that times out on a pipe that never gets a byte.
 mkfifo "$work/never"
 exec 9<>"$work/never"
-# The downloader keeps its turn in the folder until quibex takes the list: here the list is taken
-# (moved aside, as quibex's delete takes it away) as soon as its name appears, and the downloader
-# then ends.
-take_list() {  # downloader's pid
-  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
-  mv kez.csv taken.csv
-  wait "$1"
-}
 # Each fetch must bring the whole list, or its time means nothing.
 fetched() {  # expected list file
   cmp -s taken.csv "$1" || { echo "download_run.sh: the fetched list differs" >&2; exit 1; }
   rm -f taken.csv
 }
+# Both are started and timed by the same small program, which waits without polling: a shell
+# loop that looked for the name every millisecond saw the downloader's end up to a millisecond
+# late, and kept a processor busy during its runs only, while curl's exit was waited for asleep.
+# The downloader keeps its turn in the folder until quibex takes the list, so its end is the
+# moment the whole list has its name; download_timer then takes it (moved aside, as quibex's
+# delete takes it away), and the downloader ends. curl's end is its exit.
+timer=$build/bench/download_timer
 ours_timed() {  # prints the wall time in µs from the start to the whole list under its name
-  local start=$EPOCHREALTIME
-  "$downloader" kez.csv &
-  local pid=$!
-  until [[ -e kez.csv ]]; do read -r -t 0.001 -u 9 || true; done
-  local end=$EPOCHREALTIME
-  take_list "$pid"
-  echo $(((${end/./} - ${start/./})))
+  "$timer" --named kez.csv --take taken.csv -- "$downloader" kez.csv
+}
+unflushed_timed() {  # the same as ours_timed, with the flush made a no-op
+  LD_PRELOAD=$build/bench/libno_flush_preload.so \
+    "$timer" --named kez.csv --take taken.csv -- "$downloader" kez.csv
 }
 curl_timed() {  # prints the wall time in µs of the whole curl command
-  local start=$EPOCHREALTIME
-  curl -sS --fail --proto =https -o taken.csv "$address"
-  local end=$EPOCHREALTIME
-  echo $(((${end/./} - ${start/./})))
+  "$timer" -- curl -sS --fail --proto =https -o taken.csv "$address"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 serve "$work/large.csv"
-ours=() theirs=()
+ours=() theirs=() unflushed=()
+orders=("ours theirs unflushed" "theirs unflushed ours" "unflushed ours theirs")
 for round in $(seq "$rounds"); do
-  if ((round % 2)); then
-    ours+=("$(ours_timed)"); fetched "$work/large.csv"
-    theirs+=("$(curl_timed)"); fetched "$work/large.csv"
-  else
-    theirs+=("$(curl_timed)"); fetched "$work/large.csv"
-    ours+=("$(ours_timed)"); fetched "$work/large.csv"
-  fi
+  for series in ${orders[round % 3]}; do
+    case $series in
+      ours) ours+=("$(ours_timed)") ;;
+      theirs) theirs+=("$(curl_timed)") ;;
+      unflushed) unflushed+=("$(unflushed_timed)") ;;
+    esac
+    fetched "$work/large.csv"
+  done
 done
 
 peak() {  # list file: the downloader's peak resident set in KiB, median of 3
   local runs=()
   for _ in 1 2 3; do
-    /usr/bin/time -f %M -o "$work/peak" "$downloader" kez.csv &
-    take_list $!
+    "$timer" --named kez.csv --take taken.csv -- /usr/bin/time -f %M -o "$work/peak" \
+      "$downloader" kez.csv >/dev/null
     fetched "$1"
     runs+=("$(<"$work/peak")")
   done
@@ -119,5 +115,6 @@ for _ in 1 2 3; do
   alone+=("$(instances 1)")
   five+=("$(instances 5)")
 done
-echo "$(median "${ours[@]}") $(median "${theirs[@]}") $large_peak $small_peak" \
+echo "$(median "${ours[@]}") $(median "${theirs[@]}") $(median "${unflushed[@]}")" \
+  "$large_peak $small_peak" \
   "$(median "${alone[@]}") $(median "${five[@]}")"

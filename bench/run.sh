@@ -9,8 +9,8 @@
 #   start-up    median time from exec to the downloader running, beside a minimal starter
 #   size        the stripped 32-bit quibex.exe and the DLLs it imports
 #   download    NAPLOX.exe fetching a 1 MiB list over HTTPS from a local server, its time against
-#               the curl command line on the same address, and its peak memory against a 1 KiB
-#               list; and the time until the last of 5 quibex started together in one folder
+#               the curl command line on the same address (and, to show what its flush before the
+#               rename costs, without it), and its peak memory against a 1 KiB list; and the time until the last of 5 quibex started together in one folder
 #               has ended, against one alone
 #
 #   bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [FIGURE...]
@@ -50,13 +50,14 @@ build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 if ((build_first)); then
   (cd "$root" && cmake --preset linux -B "$build" >/dev/null)
   cmake --build "$build" -j 2 --target quibex stand_in_downloader list_reader_benchmark \
-    startup_benchmark make_sample_list naplox_test https_test_server
+    startup_benchmark make_sample_list download_timer no_flush_preload naplox_test https_test_server
 fi
 
 quibex=$build/src/platform/posix/quibex
 downloader_folder=$build/tests/support/bin
 for program in "$quibex" "$downloader_folder/NAPLOX.exe" "$build/bench/list_reader_benchmark" \
-  "$build/bench/startup_benchmark" "$build/bench/make_sample_list" \
+  "$build/bench/startup_benchmark" "$build/bench/make_sample_list" "$build/bench/download_timer" \
+  "$build/bench/libno_flush_preload.so" \
   "$build/tests/downloader/naplox_test/NAPLOX.exe" "$build/tests/support/https_test_server"; do
   [[ -x $program ]] || { echo "bench/run.sh: $program is not built" >&2; exit 1; }
 done
@@ -288,16 +289,22 @@ figure_download() {
   "$root/tests/support/make_test_ca.sh" "$work/ca"
   "$build/bench/make_sample_list" "$work/large.csv" 1048576
   "$build/bench/make_sample_list" "$work/small.csv" 1024
-  local ours theirs large small alone five ratio
-  read -r ours theirs large small alone five < <("$root/tests/support/private_network.sh" \
+  local ours theirs unflushed large small alone five ratio
+  read -r ours theirs unflushed large small alone five < <("$root/tests/support/private_network.sh" \
     "$work/ca/ca.crt" "$root/bench/download_run.sh" "$build" "$work" 21)
   [[ -n $five ]] || { echo "bench/run.sh: the download figure was not measured" >&2; exit 1; }
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')
-  echo "NAPLOX.exe $ours µs, curl $theirs µs; peak $large KiB (1 MiB) and $small KiB (1 KiB)"
+  echo "NAPLOX.exe $ours µs, curl $theirs µs, NAPLOX.exe without its flush $unflushed µs;" \
+    "peak $large KiB (1 MiB) and $small KiB (1 KiB)"
   row "Download, 1 MiB list over HTTPS on loopback (median of 21)" \
     "$(awk -v a="$ours" 'BEGIN {printf "%.1f", a / 1000}') ms; curl $(awk -v b="$theirs" 'BEGIN {printf "%.1f", b / 1000}') ms: ratio $ratio" \
     "no slower than curl (ratio at most 1)" \
     "$(verdict "$(awk -v r="$ratio" 'BEGIN {print (r <= 1) ? 1 : 0}')")"
+  # The flush before the rename is the one wait the downloader has that curl does not: how much
+  # of the time it takes on this machine, from the runs between the others.
+  row "The same, the downloader's flush before the rename made a no-op (median of 21)" \
+    "$(awk -v a="$unflushed" -v b="$theirs" 'BEGIN {printf "%.1f ms: ratio %.2f", a / 1000, a / b}')" \
+    "reported beside the download figure" "—"
   row "Peak resident memory of NAPLOX.exe, 1 MiB list vs 1 KiB list" \
     "$large KiB vs $small KiB: difference $((large - small)) KiB" "within 2048 KiB" \
     "$(verdict $((large - small <= 2048)))"

@@ -82,6 +82,24 @@ TYPED_TEST_P(DownloaderSystemContract, AListIsWrittenUnderATemporaryNameAndRenam
   EXPECT_EQ(this->contents("kez.csv"), "new,2\r\n");
 }
 
+// Blocks of the transfer's size, of sizes that do not divide the steps in which the system may
+// start the disk on the list, over several of those steps and a remainder: the list is saved
+// whole all the same.
+TYPED_TEST_P(DownloaderSystemContract, ALargeListWrittenInBlocksIsSavedWhole) {
+  std::string whole;
+  for (int line = 0; whole.size() < 700 * 1024; ++line) {
+    whole += "App" + std::to_string(line) + ",1." + std::to_string(line % 97) + "\r\n";
+  }
+  auto list = this->system.createTemporaryList(u"kez.csv");
+  for (std::size_t at = 0; at < whole.size(); at += 16381) {
+    list->write(std::string_view(whole).substr(at, 16381));
+  }
+  list->commit();
+  list.reset();
+  EXPECT_EQ(this->entries(), ContractNames{"kez.csv"});
+  EXPECT_EQ(this->contents("kez.csv"), whole);
+}
+
 TYPED_TEST_P(DownloaderSystemContract, AListNotCommittedLeavesNothing) {
   {
     auto list = this->system.createTemporaryList(u"kez.csv");
@@ -181,7 +199,7 @@ TYPED_TEST_P(DownloaderSystemContract, TheCryptographyAgreesWithOpenSsl) {
 
 REGISTER_TYPED_TEST_SUITE_P(DownloaderSystemContract,
                             AListIsWrittenUnderATemporaryNameAndRenamedWhenWhole,
-                            AListNotCommittedLeavesNothing,
+                            ALargeListWrittenInBlocksIsSavedWhole, AListNotCommittedLeavesNothing,
                             LeftoversGoReadOnlyOrNotAndNothingElse,
                             AFolderInTheListsPlaceIsASavingFailure,
                             TheHeldNameIsGoneWhenTheHoldEnds,

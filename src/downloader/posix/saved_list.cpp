@@ -90,6 +90,14 @@ class PosixTemporaryList : public TemporaryList {
         raiseSaving("writing " + owned_.name(), errno);
       }
       bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+      written_ += wrote;
+    }
+    // The disk starts on what has arrived while the rest is still on the way, so that the fsync
+    // before the rename has little more than the last part left to write. Only a hint: a failure
+    // to write is reported by the fsync.
+    if (written_ - startedUpTo_ >= kStartWritingEvery) {
+      ::sync_file_range(file_.get(), startedUpTo_, written_ - startedUpTo_, SYNC_FILE_RANGE_WRITE);
+      startedUpTo_ = written_;
     }
   }
 
@@ -105,8 +113,13 @@ class PosixTemporaryList : public TemporaryList {
   }
 
  private:
+  // A few large steps: starting the disk on every block of the transfer cost more than it saved.
+  static constexpr off_t kStartWritingEvery = 256 * 1024;
+
   std::string listName_;
   Descriptor file_;
+  off_t written_ = 0;
+  off_t startedUpTo_ = 0;
   // Removed unless handed over as the list, when the list is destroyed or a signal ends the run.
   OwnedName owned_;
 };
