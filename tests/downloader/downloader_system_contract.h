@@ -111,6 +111,10 @@ TYPED_TEST_P(DownloaderSystemContract, AListNotCommittedLeavesNothing) {
 TYPED_TEST_P(DownloaderSystemContract, LeftoversGoReadOnlyOrNotAndNothingElse) {
   this->system.removeLeftoverList(u"kez.csv");  // no list is no failure
   std::ofstream("kez.csv") << "old,1\r\n";
+  this->system.removeLeftoverList(u"kez.csv");
+  EXPECT_EQ(this->entries(), ContractNames{});
+
+  std::ofstream("kez.csv") << "old,1\r\n";
   std::filesystem::permissions("kez.csv", std::filesystem::perms::owner_read);
   std::ofstream(".kez.csv.4021.part") << "half";
   std::ofstream(".kez.csv.4021.part.keep") << "not ours";

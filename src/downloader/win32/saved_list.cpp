@@ -1,6 +1,7 @@
 // The saving protocol's file operations on Windows: a hidden temporary file renamed onto the list
 // name in one step, and the list name held without sharing and deleted when closed.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -136,13 +137,15 @@ void Win32DownloaderSystem::removeLeftoverList(const std::u16string& listName) {
 bool Win32DownloaderSystem::waitUntilListTaken(const std::u16string& listName,
                                                std::chrono::milliseconds bound) {
   const std::wstring name = toWide(listName);
-  const ULONGLONG giveUp = GetTickCount64() + static_cast<ULONGLONG>(bound.count());
+  // The standard clock rather than GetTickCount64, which Windows XP has not: the checker, which
+  // runs there, carries these operations with the downloader's system.
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
   for (;;) {
     if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
         GetLastError() == ERROR_FILE_NOT_FOUND) {
       return true;
     }
-    if (GetTickCount64() >= giveUp) return false;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
     Sleep(kLookEvery);
   }
 }
