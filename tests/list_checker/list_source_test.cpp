@@ -15,28 +15,14 @@ namespace {
 
 enum class Step { Opening, Reading, Closing };
 
-const char* stepName(Step step) {
-  switch (step) {
-    case Step::Opening:
-      return "opening";
-    case Step::Reading:
-      return "reading";
-    case Step::Closing:
-      return "closing";
-  }
-  return "";
-}
-
+// The failure that each step raises when it is told to fail, in the order of Step.
 PlatformFailure failureOf(Step step) {
-  switch (step) {
-    case Step::Opening:
-      return PlatformFailure(FailureNumber::PermissionDenied, "opening the list", 32);
-    case Step::Reading:
-      return PlatformFailure(FailureNumber::DeviceIoError, "reading the list", 23);
-    case Step::Closing:
-      break;
-  }
-  return PlatformFailure(FailureNumber::DeviceIoError, "closing the list", 5);
+  static const PlatformFailure kFailures[] = {
+      {FailureNumber::PermissionDenied, "opening the list", 32},
+      {FailureNumber::DeviceIoError, "reading the list", 23},
+      {FailureNumber::DeviceIoError, "closing the list", 5},
+  };
+  return kFailures[static_cast<int>(step)];
 }
 
 // A file that gives its bytes two at a time and fails at the step it is told to.
@@ -66,7 +52,7 @@ class ScriptedFile : public InputFile {
 // What a reading from the start met: the bytes, and the failure that ended it with its step.
 struct Met {
   std::string bytes;
-  std::string failedAt;  // empty when nothing failed
+  std::optional<Step> failedAt;
   int number = 0;
   std::string operation;
   long systemCode = 0;
@@ -84,7 +70,7 @@ Met readThrough(const ListSource& source) {
     step = Step::Closing;
     file->close();
   } catch (const PlatformFailure& failure) {
-    met.failedAt = stepName(step);
+    met.failedAt = step;
     met.number = failure.number();
     met.operation = failure.operation();
     met.systemCode = failure.systemCode();
@@ -101,10 +87,12 @@ struct ReplayCase {
 const std::string kBytes = "a,1\r\nb,2";
 
 const ReplayCase kReplayCases[] = {
-    {"Whole", std::nullopt, {kBytes, "", 0, "", 0}},
-    {"OpeningFails", Step::Opening, {"", "opening", 70, "opening the list", 32}},
-    {"ReadingFailsAfterTheBytes", Step::Reading, {kBytes, "reading", 57, "reading the list", 23}},
-    {"ClosingFails", Step::Closing, {kBytes, "closing", 57, "closing the list", 5}},
+    {"Whole", std::nullopt, {kBytes, std::nullopt, 0, "", 0}},
+    {"OpeningFails", Step::Opening, {"", Step::Opening, 70, "opening the list", 32}},
+    {"ReadingFailsAfterTheBytes",
+     Step::Reading,
+     {kBytes, Step::Reading, 57, "reading the list", 23}},
+    {"ClosingFails", Step::Closing, {kBytes, Step::Closing, 57, "closing the list", 5}},
 };
 
 class ReadOnce : public ::testing::TestWithParam<ReplayCase> {};

@@ -1,5 +1,5 @@
-// GoogleTest's hook for a platform's own parts. MinGW's libstdc++ with Windows threads (the
-// compilers' win32 flavour) has no std::mutex or std::condition_variable, from which GoogleTest
+// GoogleTest's hook for a platform's own parts. The toolchain has no std::mutex or
+// std::condition_variable (src/platform/win32/critical_section.h says why), from which GoogleTest
 // builds the Notification that its thread support needs; this one is a Windows event.
 #pragma once
 
