@@ -48,10 +48,8 @@ timer=$build/bench/download_timer
 ours_timed() {  # prints the wall time in µs from the start to the whole list under its name
   "$timer" --named kez.csv --take taken.csv -- "$downloader" kez.csv
 }
-unflushed_timed() {  # the same as ours_timed, with the flush made a no-op
-  LD_PRELOAD=$build/bench/libno_flush_preload.so \
-    "$timer" --named kez.csv --take taken.csv -- "$downloader" kez.csv
-}
+# The downloader with its flush before the rename made a no-op, to show what the flush costs.
+no_flush=$build/bench/libno_flush_preload.so
 curl_timed() {  # prints the wall time in µs of the whole curl command
   "$timer" -- curl -sS --fail --proto =https -o taken.csv "$address"
 }
@@ -65,7 +63,7 @@ for round in $(seq "$rounds"); do
     case $series in
       ours) ours+=("$(ours_timed)") ;;
       theirs) theirs+=("$(curl_timed)") ;;
-      unflushed) unflushed+=("$(unflushed_timed)") ;;
+      unflushed) unflushed+=("$(LD_PRELOAD=$no_flush ours_timed)") ;;
     esac
     fetched "$work/large.csv"
   done
