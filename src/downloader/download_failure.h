@@ -40,9 +40,9 @@ const char* kindMeaning(DownloadFailure kind);
 
 // A failure of the run, of whichever kind: a refused command line, the fetch, the saving, the
 // turn. It keeps the system's own code (a CURLcode, a WinHTTP error, an errno, or the HTTP status
-// for HttpStatus) beside the kind. The detail may
-// carry what a server sent (a host name in a library's message), so its control characters are
-// named (shown_text.h) before anything prints it.
+// for HttpStatus) beside the kind. The detail may carry what a server sent (a host name in a
+// library's message), so its control characters are named (shown_text.h) before anything prints
+// it.
 class DownloaderError : public std::exception {
  public:
   DownloaderError(DownloadFailure kind, long systemCode, std::string detail);

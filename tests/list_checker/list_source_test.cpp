@@ -135,7 +135,8 @@ TEST(CheckList, OpensTheFileOnceForAllOfItsReadings) {
   int opened = 0;
   const ListSource file{u"kez.csv", [&] {
                           ++opened;
-                          return listSourceOfBytes(u"kez.csv", "\xEF\xBB\xBF\xE8\xA1\xA8,2.0\r\n").open();
+                          return listSourceOfBytes(u"kez.csv", "\xEF\xBB\xBF\xE8\xA1\xA8,2.0\r\n")
+                              .open();
                         }};
   const CodePage utf8{u"UTF-8", [](std::string_view bytes) { return utf16(bytes); },
                       [](std::u16string_view text) { return quibex::utf8(text); }};

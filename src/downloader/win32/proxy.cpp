@@ -48,7 +48,8 @@ std::wstring copyAndFree(LPWSTR text) {
 
 }  // namespace
 
-ProxiedSession::ProxiedSession(const WinHttpApi& api, Watchdog& watchdog, const std::wstring& userAgent)
+ProxiedSession::ProxiedSession(const WinHttpApi& api, Watchdog& watchdog,
+                               const std::wstring& userAgent)
     : api_(api), session_(watchdog, openSession(api, userAgent, automatic_), "opening WinHTTP") {
   if (automatic_) return;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG configuration{};
