@@ -5,7 +5,6 @@
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
-#include "downloader/fetch_settings.h"
 #include "downloader/list_sink.h"
 #include "downloader/memory_temporary_list.h"
 #include "downloader/signed_list.h"
@@ -27,15 +26,16 @@ FetchFailureReport reportOf(const DownloaderError& failure) {
 }  // namespace
 
 FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
+                             const downloader::FetchSettings& builtIn,
                              const std::optional<std::u16string>& url) {
-  downloader::FetchSettings settings = downloader::builtInFetchSettings();
+  downloader::FetchSettings settings = builtIn;
   FetchedList fetched;
   fetched.url = url ? *url : ascii(settings.url);
   try {
     if (url) {
       settings.url = encodeUtf8(*url);
       if (!settings.url.starts_with("https://") &&
-          settings.url != downloader::builtInFetchSettings().url) {
+          settings.url != builtIn.url) {
         throw DownloaderError(DownloadFailure::CommandLine, 0, "the address is not https://");
       }
     }

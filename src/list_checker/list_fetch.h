@@ -6,16 +6,18 @@
 #include <string>
 
 #include "downloader/downloader_system.h"
+#include "downloader/fetch_settings.h"
 #include "list_checker/fetched_list.h"
 
 namespace quibex {
 
-// Fetches url, or the downloader's built-in address when none is given, on the downloader's
-// system. An address other than
-// the built-in one must be https://: an http:// address is only ever fetched where the build
-// allowed it for the built-in one. Where the downloader has a public key built in, the list's
-// signature is fetched from beside it and checked as the downloader checks it.
+// Fetches url, or builtIn's address when none is given, on the downloader's system with the
+// downloader's settings builtIn. An address other than the built-in one must be https://: an
+// http:// address is only ever fetched where the build allowed it for the built-in one. Where
+// builtIn has a public key, the list's signature is fetched from beside it and checked as the
+// downloader checks it.
 FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
+                             const downloader::FetchSettings& builtIn,
                              const std::optional<std::u16string>& url);
 
 }  // namespace quibex

@@ -14,6 +14,7 @@
 #include "downloader/list_name.h"
 #include "downloader/posix/owned_names.h"
 #include "downloader/posix/posix_downloader_system.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/text_encoding.h"
 
 namespace quibex::downloader {
@@ -31,28 +32,6 @@ LocaleEncoding& fileNameEncoding() {
 }
 
 std::string fileName(const std::u16string& name) { return fileNameEncoding().encode(name); }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return descriptor_; }
-  // Closes now and reports what close says, for a file whose last writes it may carry.
-  int close() {
-    const int result = ::close(descriptor_);
-    descriptor_ = -1;
-    return result;
-  }
-
- private:
-  int descriptor_;
-};
 
 // How often a run that has saved its list looks whether quibex has taken it.
 constexpr std::chrono::milliseconds kLookEvery{50};
@@ -105,7 +84,7 @@ class PosixTemporaryList : public TemporaryList {
   // whole list or the earlier state, never an empty file.
   void commit() override {
     if (::fsync(file_.get()) != 0) raiseSaving("flushing " + owned_.name(), errno);
-    if (file_.close() != 0 && errno != EINTR) raiseSaving("closing " + owned_.name(), errno);
+    if (!file_.close()) raiseSaving("closing " + owned_.name(), errno);
     const std::string temporary = owned_.name();
     if (const int error = owned_.handOver(listName_); error != 0) {
       raiseSaving("renaming " + temporary + " to " + listName_, error);
@@ -117,7 +96,7 @@ class PosixTemporaryList : public TemporaryList {
   static constexpr off_t kStartWritingEvery = 256 * 1024;
 
   std::string listName_;
-  Descriptor file_;
+  FileDescriptor file_;
   off_t written_ = 0;
   off_t startedUpTo_ = 0;
   // Removed unless handed over as the list, when the list is destroyed or a signal ends the run.
@@ -141,7 +120,7 @@ std::unique_ptr<TemporaryList> PosixDownloaderSystem::createTemporaryList(
 void PosixDownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
                                                   std::chrono::milliseconds hold) {
   FreshFile file = createFresh(listName, 0);
-  const Descriptor held(file.descriptor);
+  const FileDescriptor held(file.descriptor);
   OwnedName owned(std::move(file.name), held.get());
   const std::string name = fileName(listName);
   if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) raiseSaving("holding " + name, errno);

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "downloader/download_failure.h"
 #include "downloader/posix/posix_downloader_system.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace quibex::downloader {
 
@@ -20,32 +22,27 @@ constexpr std::chrono::milliseconds kAskEvery{50};
 
 class FolderTurn : public Turn {
  public:
-  explicit FolderTurn(int folder) : folder_(folder) {}
-  ~FolderTurn() override {
-    if (folder_ >= 0) ::close(folder_);
-  }
-  FolderTurn(const FolderTurn&) = delete;
-  FolderTurn& operator=(const FolderTurn&) = delete;
+  explicit FolderTurn(FileDescriptor folder) : folder_(std::move(folder)) {}
 
  private:
-  int folder_;
+  FileDescriptor folder_;
 };
 
 }  // namespace
 
 std::unique_ptr<Turn> PosixDownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return std::make_unique<FolderTurn>(-1);
+  FileDescriptor folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return std::make_unique<FolderTurn>(FileDescriptor());
   const auto giveUp = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return std::make_unique<FolderTurn>(folder);
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
+      return std::make_unique<FolderTurn>(std::move(folder));
+    }
     const int error = errno;
     if (error != EWOULDBLOCK && error != EINTR) {
-      ::close(folder);
-      return std::make_unique<FolderTurn>(-1);
+      return std::make_unique<FolderTurn>(FileDescriptor());
     }
     if (std::chrono::steady_clock::now() >= giveUp) {
-      ::close(folder);
       throw DownloaderError(DownloadFailure::Turn, EWOULDBLOCK,
                             "waited " + std::to_string(bound.count() / 1000) +
                                 " s for the turn of the current folder");

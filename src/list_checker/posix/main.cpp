@@ -70,7 +70,8 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
-    return quibex::fetchListToCheck(downloader_, url);
+    return quibex::fetchListToCheck(downloader_, quibex::downloader::builtInFetchSettings(),
+                                     url);
   }
 
   void writeReport(const std::u16string& lines) override { write(stdout, quibex::toUtf8(lines)); }

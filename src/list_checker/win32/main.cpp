@@ -118,7 +118,8 @@ class Win32CheckerSystem : public quibex::CheckerSystem {
   }
 
   quibex::FetchedList fetch(const std::optional<std::u16string>& url) override {
-    return quibex::fetchListToCheck(downloader_, url);
+    return quibex::fetchListToCheck(downloader_, quibex::downloader::builtInFetchSettings(),
+                                     url);
   }
 
   void writeReport(const std::u16string& lines) override { writeText(STD_OUTPUT_HANDLE, lines); }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_error.h"
 
@@ -17,16 +19,11 @@ namespace {
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int descriptor) : descriptor_(descriptor) {}
-  ~PosixInputFile() override {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  PosixInputFile(const PosixInputFile&) = delete;
-  PosixInputFile& operator=(const PosixInputFile&) = delete;
+  explicit PosixInputFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
   std::size_t read(std::span<char> buffer) override {
     for (;;) {
-      const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
+      const ssize_t got = ::read(descriptor_.get(), buffer.data(), buffer.size());
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR) {
         throw PlatformFailure(FailureNumber::DeviceIoError, "reading the version list", errno);
@@ -35,15 +32,13 @@ class PosixInputFile : public InputFile {
   }
 
   void close() override {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0 && errno != EINTR) {
+    if (!descriptor_.close()) {
       throw PlatformFailure(FailureNumber::DeviceIoError, "closing the version list", errno);
     }
   }
 
  private:
-  int descriptor_;
+  FileDescriptor descriptor_;
 };
 
 }  // namespace
@@ -53,18 +48,19 @@ class PosixInputFile : public InputFile {
 // cannot be had access is refused. The lock goes with the descriptor. O_NONBLOCK keeps a pipe
 // put in the list's place from stopping the open; only a regular file is read.
 std::unique_ptr<InputFile> openListFile(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) raiseSystemFailure("opening the version list", errno);
-  auto file = std::make_unique<PosixInputFile>(descriptor);
+  FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!descriptor.valid()) raiseSystemFailure("opening the version list", errno);
+  const int opened = descriptor.get();
+  auto file = std::make_unique<PosixInputFile>(std::move(descriptor));
 
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) raiseSystemFailure("opening the version list", errno);
+  if (fstat(opened, &status) != 0) raiseSystemFailure("opening the version list", errno);
   // A folder, a device, a pipe or a socket in the list's place is never read: the system has no
   // error of its own for it, so the number is raised with no system code.
   if (!S_ISREG(status.st_mode)) {
     throw PlatformFailure(FailureNumber::PathFileAccessError, "opening the version list", 0);
   }
-  if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
+  if (flock(opened, LOCK_SH | LOCK_NB) != 0) {
     throw PlatformFailure(FailureNumber::PermissionDenied, "opening the version list", errno);
   }
   return file;
