@@ -1,5 +1,5 @@
 // The failure table: numbers and names distinct, and the tables of NAPLOX.exe's exit statuses in
-// the README and the publishers' guide the same as the code's.
+// docs/downloader.md and the publishers' guide the same as the code's.
 #include "downloader/download_failure.h"
 
 #include <fstream>
@@ -32,13 +32,13 @@ TEST(DownloadFailure, KeepsTheSystemsCodeAndSaysAllInItsDescription) {
   EXPECT_STREQ(failure.what(), "tls (system code 60): certificate has expired");
 }
 
-// The README's rows: "| 5 | `tls` | the TLS handshake failed ... |".
-TEST(DownloadFailure, TheReadmesTableIsTheCodesTable) {
-  std::ifstream readme(QUIBEX_README);
-  ASSERT_TRUE(readme) << QUIBEX_README;
+// docs/downloader.md's rows: "| 5 | `tls` | the TLS handshake failed ... |".
+TEST(DownloadFailure, TheDownloaderDocumentsTableIsTheCodesTable) {
+  std::ifstream document(QUIBEX_DOWNLOADER_DOCUMENT);
+  ASSERT_TRUE(document) << QUIBEX_DOWNLOADER_DOCUMENT;
   const std::regex rowPattern(R"(^\| (\d+) \| `([a-z-]+)` \| (.*) \|$)");
   std::vector<std::string> documented;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(document, line);) {
     std::smatch match;
     if (std::regex_match(line, match, rowPattern) && match[1] != "0") {
       documented.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());

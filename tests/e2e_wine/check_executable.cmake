@@ -1,10 +1,10 @@
 # Checks a built Windows program of the project as a file, without running it: its format and
 # subsystem, the promises of a program that Windows trusts, that it imports only known DLLs, and
-# only functions that the oldest Windows that the README names for it has, that it carries its
-# manifest where it has one, and its version resource.
+# only functions that the oldest Windows that the publishers' guide names for it has, that it
+# carries its manifest where it has one, and its version resource.
 #
 #   cmake -DOBJDUMP=<objdump> -DEXE=<program> -DFORMAT=<pei-i386|pei-x86-64>
-#         -DSUBSYSTEM=<gui|console> -DMANIFEST=<ON|OFF> -DREADME=<README.md>
+#         -DSUBSYSTEM=<gui|console> -DMANIFEST=<ON|OFF> -DGUIDE=<publishers-guide.md>
 #         -DFUNCTIONS=<windows_functions.txt> -P check_executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -62,19 +62,20 @@ endforeach()
 set(known_dlls advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll
     user32.dll)
 
-# The oldest Windows, as the README states it for this program, and the NT version of each.
+# The oldest Windows, as the publishers' guide states it for this program, and the NT version of
+# each.
 set(windows_versions XP Vista 7 8 8.1 10)
 set(nt_versions 5.1 6.0 6.1 6.2 6.3 10.0)
-file(READ "${README}" readme)
+file(READ "${GUIDE}" guide)
 string(REPLACE "." "\\." program_pattern "${program}")
-if(NOT readme MATCHES "\n\\| `${program_pattern}` +\\| Windows ([0-9A-Za-z.]+)")
-  message(FATAL_ERROR "${README} states no oldest Windows for ${program} "
+if(NOT guide MATCHES "\n\\| `${program_pattern}` +\\| Windows ([0-9A-Za-z.]+)")
+  message(FATAL_ERROR "${GUIDE} states no oldest Windows for ${program} "
                       "(a row \"| `${program}` | Windows ... |\")")
 endif()
 set(oldest "${CMAKE_MATCH_1}")
 list(FIND windows_versions "${oldest}" oldest_rank)
 if(oldest_rank EQUAL -1)
-  message(FATAL_ERROR "${README}: ${program} runs on \"Windows ${oldest}\", not one of "
+  message(FATAL_ERROR "${GUIDE}: ${program} runs on \"Windows ${oldest}\", not one of "
                       "${windows_versions}")
 endif()
 

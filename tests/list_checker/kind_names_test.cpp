@@ -1,5 +1,5 @@
-// The JSON output's kind names as README.md documents them: every name the checker writes stands
-// in the README's tables, and the tables name nothing else.
+// The JSON output's kind names as the publishers' guide documents them: every name the checker
+// writes stands in the guide's tables, and the tables name nothing else.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,23 +13,23 @@
 namespace quibex {
 namespace {
 
-// The first column's names of the README table whose heading starts with heading: each name in
+// The first column's names of the guide's table whose heading starts with heading: each name in
 // backquotes, several in one cell parted by commas.
 std::set<std::string> namesInTable(const std::string& heading) {
-  std::ifstream in(QUIBEX_README, std::ios::binary);
-  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(QUIBEX_PUBLISHERS_GUIDE, std::ios::binary);
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::set<std::string> names;
-  std::size_t at = readme.find("\n| " + heading);
+  std::size_t at = guide.find("\n| " + heading);
   if (at == std::string::npos) return names;
-  at = readme.find('\n', readme.find('\n', at + 1) + 1);  // past the heading and the rule
-  while (at != std::string::npos && readme.compare(at + 1, 2, "| ") == 0) {
-    const std::size_t cellEnd = readme.find(" |", at + 3);
-    const std::string cell = readme.substr(at + 3, cellEnd - at - 3);
+  at = guide.find('\n', guide.find('\n', at + 1) + 1);  // past the heading and the rule
+  while (at != std::string::npos && guide.compare(at + 1, 2, "| ") == 0) {
+    const std::size_t cellEnd = guide.find(" |", at + 3);
+    const std::string cell = guide.substr(at + 3, cellEnd - at - 3);
     for (std::size_t open = cell.find('`'); open != std::string::npos;
          open = cell.find('`', cell.find('`', open + 1) + 1)) {
       names.insert(cell.substr(open + 1, cell.find('`', open + 1) - open - 1));
     }
-    at = readme.find('\n', at + 1);
+    at = guide.find('\n', at + 1);
   }
   return names;
 }

@@ -1,6 +1,6 @@
-// The failure numbers and the system errors that map to them, as README.md and the publishers'
-// guide show them, held against the tables in the code: a row missing, added or worded otherwise
-// in a document fails here.
+// The failure numbers and the system errors that map to them, as docs/platform.md and the
+// publishers' guide show them, held against the tables in the code: a row missing, added or
+// worded otherwise in a document fails here.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +18,7 @@
 namespace quibex {
 namespace {
 
-const std::string kReadme = "README.md";
+const std::string kPlatform = "docs/platform.md";
 const std::string kGuide = "docs/publishers-guide.md";
 
 std::string readDocument(const std::string& name) {
@@ -116,30 +116,31 @@ std::map<std::string, std::string> failureTableOf(const std::string& documentNam
 }
 
 TEST(FailureDocuments, EachDocumentShowsTheFailureTableOfTheCode) {
-  for (const std::string& document : {kReadme, kGuide}) {
+  for (const std::string& document : {kPlatform, kGuide}) {
     const auto documented = failureTableOf(document);
     EXPECT_FALSE(documented.empty()) << document << " has no failure table";
     expectSameRows(documented, failureTableOfTheCode(), document);
   }
 }
 
-// The system errors of the README's table, keyed by their names, with the failure number each
+// The system errors of docs/platform.md, keyed by their names, with the failure number each
 // stands for, and for the Windows codes the code's number, as "53, code 2".
 struct DocumentedSystemErrors {
   std::map<std::string, std::string> windows;
   std::map<std::string, std::string> posix;
 };
 
-DocumentedSystemErrors systemErrorsOfTheReadme() {
+DocumentedSystemErrors systemErrorsOfThePlatform() {
   DocumentedSystemErrors errors;
-  for (const auto& cells : tableRows(sectionLines(readDocument(kReadme), "## Failure numbers"),
+  for (const auto& cells : tableRows(sectionLines(readDocument(kPlatform), "## Failure numbers"),
                                      "| Number | Windows errors | `errno` values |")) {
     const std::string& number = cells.at(0);
     for (const std::string& code : commaSeparated(cells.at(1))) {
       // Each Windows code is written as its name and its number in parentheses.
       const std::size_t open = code.find(" (");
       if (open == std::string::npos || !code.ends_with(')')) {
-        ADD_FAILURE() << kReadme << " gives the Windows code \"" << code << "\" without its number";
+        ADD_FAILURE() << kPlatform << " gives the Windows code \"" << code
+                      << "\" without its number";
         continue;
       }
       errors.windows[code.substr(0, open)] =
@@ -160,21 +161,21 @@ void expectEachCodeOnce(const SystemErrorMapping (&table)[Size], const std::stri
   }
 }
 
-TEST(FailureDocuments, TheReadmeShowsTheSystemErrorTablesOfTheCode) {
-  const DocumentedSystemErrors documented = systemErrorsOfTheReadme();
+TEST(FailureDocuments, ThePlatformDocumentShowsTheSystemErrorTablesOfTheCode) {
+  const DocumentedSystemErrors documented = systemErrorsOfThePlatform();
 
   std::map<std::string, std::string> windows;
   for (const SystemErrorMapping& mapping : kWindowsErrorFailures) {
     windows[mapping.name] = std::to_string(static_cast<int>(mapping.failure)) + ", code " +
                             std::to_string(mapping.code);
   }
-  expectSameRows(documented.windows, windows, kReadme + "'s list of Windows errors");
+  expectSameRows(documented.windows, windows, kPlatform + "'s list of Windows errors");
 
   std::map<std::string, std::string> posix;
   for (const SystemErrorMapping& mapping : kErrnoFailures) {
     posix[mapping.name] = std::to_string(static_cast<int>(mapping.failure));
   }
-  expectSameRows(documented.posix, posix, kReadme + "'s list of errno values");
+  expectSameRows(documented.posix, posix, kPlatform + "'s list of errno values");
 
   expectEachCodeOnce(kWindowsErrorFailures, "Windows error");
   expectEachCodeOnce(kErrnoFailures, "errno");
