@@ -9,7 +9,8 @@ namespace quibex::downloader {
 
 // The exit statuses of NAPLOX.exe other than 0, which means the list was saved. Every kind of
 // failure to get the list has a number of its own, so a publisher can tell them apart in a log.
-// Keep this table and the README's in step (a test compares them).
+// Keep this table and those of docs/downloader.md and the publishers' guide in step (a test
+// compares them).
 enum class DownloadFailure : int {
   CommandLine = 2,
   NameLookup = 3,

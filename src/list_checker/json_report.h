@@ -1,4 +1,5 @@
-// The checker's report as one JSON document, for release pipelines; its schema is in README.md.
+// The checker's report as one JSON document, for release pipelines; its schema is in the
+// publishers' guide.
 #pragma once
 
 #include <nlohmann/json.hpp>

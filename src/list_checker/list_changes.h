@@ -35,7 +35,7 @@ struct ListChange {
   Offer after;
 };
 
-// Stable names for the JSON output (README.md).
+// Stable names for the JSON output (the publishers' guide).
 const char* offerKindName(Offer::Kind kind);
 const char* changeKindName(ChangeKind kind);
 

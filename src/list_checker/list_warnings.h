@@ -9,7 +9,8 @@
 
 namespace quibex {
 
-// What a warning is about. Each has a stable name for the checker's JSON output (README.md).
+// What a warning is about. Each has a stable name for the checker's JSON output (the
+// publishers' guide).
 enum class WarningKind {
   OddItemCount,
   TextAfterClosingQuote,

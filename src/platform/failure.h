@@ -29,8 +29,8 @@ struct FailureFacts {
   const char* meaning;
 };
 
-// Every failure number the program raises. The reports print the names; README.md and the
-// publishers' guide show the table as "name: meaning", and a test holds them to it.
+// Every failure number the program raises. The reports print the names; docs/platform.md and
+// the publishers' guide show the table as "name: meaning", and a test holds them to it.
 inline constexpr std::array<FailureFacts, 8> kFailureTable = {{
     {FailureNumber::Overflow, "overflow",
      "the application's version in the list is longer than 1,024 code units"},

@@ -103,7 +103,7 @@ TEST_P(SeveralInstances, EachEndsWithTheBoxOfTheServedListAndNothingIsLeft) {
 
 // Five within a second, a quarter of a second apart: quibex started within the same millisecond
 // or so tick together for ever, and two that find one list in the same instant can both read it,
-// or one can find it gone (README, "Several instances in one folder").
+// or one can find it gone (the publishers' guide, "Several instances in one folder").
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeveralInstances,
     testing::Values(InstancesCase{"TwoTwoSecondsApart", 2, 2s, true},

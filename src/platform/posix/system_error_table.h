@@ -1,5 +1,5 @@
 // Which errno values stand for which failure numbers: the table that the translation reads, and
-// that a test holds the README's list to.
+// that a test holds docs/platform.md's list to.
 #pragma once
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Which system error codes stand for which failure numbers: the table that the translation reads,
-// and that a test holds the README's list to. It names each code and gives its number rather than
-// include <windows.h>, so that the test reads it on any system; system_error.cpp checks every
-// number against the system's headers.
+// and that a test holds docs/platform.md's list to. It names each code and gives its number
+// rather than include <windows.h>, so that the test reads it on any system; system_error.cpp
+// checks every number against the system's headers.
 #pragma once
 
 #include "platform/failure.h"
