@@ -34,7 +34,7 @@ std::set<std::string> namesInTable(const std::string& heading) {
   return names;
 }
 
-TEST(KindNames, OfTheWarningsAreTheReadmes) {
+TEST(KindNames, OfTheWarningsAreTheGuides) {
   std::set<std::string> written;
   for (int kind = static_cast<int>(WarningKind::OddItemCount);
        kind <= static_cast<int>(WarningKind::Cp932ReadAsUtf8); ++kind) {
@@ -44,7 +44,7 @@ TEST(KindNames, OfTheWarningsAreTheReadmes) {
   EXPECT_EQ(namesInTable("Warning `kind`"), written);
 }
 
-TEST(KindNames, OfTheChangesAreTheReadmes) {
+TEST(KindNames, OfTheChangesAreTheGuides) {
   std::set<std::string> written;
   for (int kind = static_cast<int>(ChangeKind::NewVersion);
        kind <= static_cast<int>(ChangeKind::ErrorBox); ++kind) {
