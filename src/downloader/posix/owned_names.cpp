@@ -1,6 +1,7 @@
 // The registry of owned names, and the thread that takes the ending signals.
 #include "downloader/posix/owned_names.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +32,17 @@ Registry& registry() {
 void removeOwnedNames() {
   registry().lock.lock();
   for (OwnedName* name : registry().names) name->removeIfStillMine();
+}
+
+// The list name is only ever given to the run that holds the folder's turn, which removed what
+// was there first; a name that is there all the same was made by a run without the turn, whose
+// held name must stay for the quibex that wait, and is not replaced (as Windows replaces no
+// file that is held open). A file system without that rename (EINVAL) replaces. Returns 0, or
+// the errno.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -55,14 +68,14 @@ OwnedName::~OwnedName() {
 
 int OwnedName::renameTo(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  if (const int error = renameWithoutReplacing(name_, newName); error != 0) return error;
   name_ = newName;
   return 0;
 }
 
 int OwnedName::handOver(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  if (const int error = renameWithoutReplacing(name_, newName); error != 0) return error;
   name_ = newName;
   owned_ = false;
   return 0;
@@ -78,9 +91,16 @@ void OwnedName::removeIfStillMine() {
 }
 
 void endRunOnSignals() {
+  // A signal that was ignored when the run started (SIGHUP under nohup, SIGINT in a background
+  // job of a shell without job control) stays ignored: whoever started the run asked for that.
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&ending, signal);
+  }
+  if (sigisemptyset(&ending)) return;
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   std::thread([ending] {
     int signal = 0;
