@@ -29,8 +29,8 @@ class DownloaderSystem {
 
   // Says that the site is out of reach in the way quibex reads it: the list name appears already
   // held without sharing (Windows: share mode 0; POSIX: an exclusive flock taken before the name
-  // appears), stays held for `hold`, and is then gone. A name that is there already is not
-  // replaced: the hold then fails.
+  // appears), stays held for `hold`, and is then gone. Another run's held name is not replaced:
+  // the hold then fails.
   virtual void holdListAsUnreachable(const std::u16string& listName,
                                      std::chrono::milliseconds hold) = 0;
 

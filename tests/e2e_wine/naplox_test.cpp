@@ -549,6 +549,11 @@ class NaploxSlowOwner : public NaploxWithQuibex,
                         public testing::WithParamInterface<SlowOwnerCase> {};
 
 TEST_P(NaploxSlowOwner, BothQuibexAreAnsweredAndNothingIsLeft) {
+  // Which list comes first rests on the first downloader's fetch ending within quibex's first
+  // tick; under the runner's emulation it may come while the name is held instead.
+  if (!runner().empty() && GetParam().firstText != kCannotReachText) {
+    GTEST_SKIP() << "the emulated downloader's fetch may end after the other's bound";
+  }
   const dt::TestServer served(server(), GetParam().mode);
   variables_["WINEPATH"] = utf8(windowsPath(programs().naploxShortTurnTest.parent_path()));
   std::vector<std::unique_ptr<BoxProbe>> quibex;

@@ -1,7 +1,6 @@
 // The registry of owned names, and the thread that takes the ending signals.
 #include "downloader/posix/owned_names.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,14 +32,15 @@ void removeOwnedNames() {
   for (OwnedName* name : registry().names) name->removeIfStillMine();
 }
 
-// The list name is only ever given to the run that holds the folder's turn, which removed what
-// was there first; a name that is there all the same was made by a run without the turn, whose
-// held name must stay for the quibex that wait, and is not replaced (as Windows replaces no
-// file that is held open). A file system without that rename (EINVAL) replaces. Returns 0, or
-// the errno.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return errno;
+// A name held by a run without the folder's turn must stay for the quibex that wait, so it is
+// not replaced, as Windows replaces no file that is held open. A held name is the one file of the
+// protocol without any permissions (holdListAsUnreachable); any other file in the way is
+// replaced. Returns 0, or the errno.
+int renameUnlessHeld(const std::string& from, const std::string& to) {
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0 && S_ISREG(there.st_mode) && (there.st_mode & 07777) == 0) {
+    return EEXIST;
+  }
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
@@ -68,14 +67,14 @@ OwnedName::~OwnedName() {
 
 int OwnedName::renameTo(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (const int error = renameWithoutReplacing(name_, newName); error != 0) return error;
+  if (const int error = renameUnlessHeld(name_, newName); error != 0) return error;
   name_ = newName;
   return 0;
 }
 
 int OwnedName::handOver(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (const int error = renameWithoutReplacing(name_, newName); error != 0) return error;
+  if (const int error = renameUnlessHeld(name_, newName); error != 0) return error;
   name_ = newName;
   owned_ = false;
   return 0;

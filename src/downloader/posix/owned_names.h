@@ -18,7 +18,7 @@ class OwnedName {
   OwnedName& operator=(const OwnedName&) = delete;
 
   const std::string& name() const { return name_; }
-  // Renames the file, never onto a name that is there (EEXIST); the new name is the owned one
+  // Renames the file, never onto another run's held name (EEXIST); the new name is the owned one
   // from then on. Returns 0, or the errno.
   int renameTo(const std::string& newName);
   // Renames the file as renameTo does and gives it up: a saved list stays for quibex. Returns 0,
