@@ -39,13 +39,15 @@ function(quibex_list_public_key variable file)
 endfunction()
 
 # quibex_downloader_settings(<name> URL <address> MAX_BYTES <n> DEADLINE_SECONDS <s>
-#                            [PUBLIC_KEY <PEM file>])
+#                            [PUBLIC_KEY <PEM file>] [TURN_WAIT_SECONDS <s>])
 # Makes the interface library <name>: linked into a downloader program, it compiles the
 # program's builtInFetchSettings() with these values; with a public key, the program saves a
-# list only when its signature by that key holds. The product links
+# list only when its signature by that key holds; with a turn's wait, it gives up waiting for the
+# folder's turn after that many seconds instead of its computed bound. The product links
 # quibex_downloader_settings; a test build makes a variant of its own from the same sources.
 function(quibex_downloader_settings name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "URL;MAX_BYTES;DEADLINE_SECONDS;PUBLIC_KEY" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+    "URL;MAX_BYTES;DEADLINE_SECONDS;PUBLIC_KEY;TURN_WAIT_SECONDS" "")
   # The address is written into a C string, so it may hold no blank, quotation mark or backslash;
   # a proper URL has none of them anyway.
   if(arg_URL MATCHES "^http://[^ \t\r\n\"\\\\]+$")
@@ -76,6 +78,10 @@ function(quibex_downloader_settings name)
     "QUIBEX_VERSION=\"${PROJECT_VERSION}\""
     "QUIBEX_PRODUCT_NAME=\"${product}\""
     "QUIBEX_LIST_PUBLIC_KEY=\"${public_key}\"")
+  if(DEFINED arg_TURN_WAIT_SECONDS)
+    target_compile_definitions(${name} INTERFACE
+      "QUIBEX_TURN_WAIT_SECONDS=${arg_TURN_WAIT_SECONDS}")
+  endif()
 endfunction()
 
 quibex_downloader_settings(quibex_downloader_settings

@@ -19,6 +19,9 @@ class DownloadProgress {
   virtual void saved() {}
   // The run failed; unless it was refused or got no turn, the name is held next.
   virtual void failed(const DownloaderError& /*failure*/) {}
+  // The run goes on without something it would have had (the folder's turn), said as a failure
+  // is said.
+  virtual void warned(const DownloaderError& /*missing*/) {}
 };
 
 }  // namespace quibex::downloader

@@ -29,7 +29,8 @@ class DownloaderSystem {
 
   // Says that the site is out of reach in the way quibex reads it: the list name appears already
   // held without sharing (Windows: share mode 0; POSIX: an exclusive flock taken before the name
-  // appears), stays held for `hold`, and is then gone.
+  // appears), stays held for `hold`, and is then gone. Another run's held name is not replaced:
+  // the hold then fails.
   virtual void holdListAsUnreachable(const std::u16string& listName,
                                      std::chrono::milliseconds hold) = 0;
 
@@ -43,11 +44,9 @@ class DownloaderSystem {
   virtual bool waitUntilListTaken(const std::u16string& listName,
                                   std::chrono::milliseconds bound) = 0;
 
-  // Waits for the current folder's turn for at most `bound`, then raises DownloaderError(Turn).
-  // The system gives the turn up when the program ends in any way, so a run that was killed never
-  // keeps it. A folder that cannot be locked at all (a file system without locks) gives a turn
-  // that holds nothing, so that a lone run there still gives its quibex an answer.
-  virtual std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) = 0;
+  // Waits for the current folder's turn for at most `bound`. The system gives the turn up when
+  // the program ends in any way, so a run that was killed never keeps it.
+  virtual TurnAnswer takeTurn(std::chrono::milliseconds bound) = 0;
 
   // The cryptography that checks the list's signature.
   virtual const SignatureCheck& signatureCheck() const = 0;

@@ -10,6 +10,9 @@ FetchSettings builtInFetchSettings() {
       .deadline = std::chrono::seconds(QUIBEX_LIST_DEADLINE_SECONDS),
       .userAgent = "NAPLOX/" QUIBEX_VERSION " (" QUIBEX_PRODUCT_NAME ")",
       .listPublicKey = QUIBEX_LIST_PUBLIC_KEY,
+#ifdef QUIBEX_TURN_WAIT_SECONDS
+      .turnWait = std::chrono::seconds(QUIBEX_TURN_WAIT_SECONDS),
+#endif
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quibex::downloader {
@@ -15,6 +16,9 @@ struct FetchSettings {
   // The publisher's public key (PEM) that the list must be signed by; empty: lists are taken
   // without a signature.
   std::string listPublicKey;
+  // The bound on the wait for the folder's turn in place of turnWaitBound's (run_downloader.h),
+  // for a test build that waits past it within seconds.
+  std::optional<std::chrono::milliseconds> turnWait{};
 };
 
 // The settings this program was built with. It is defined by fetch_settings.cpp, which is

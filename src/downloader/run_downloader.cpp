@@ -53,9 +53,24 @@ int fetchSaveOrHold(DownloaderSystem& system, const std::u16string& listName,
   return 0;
 }
 
+// quibex waits for ever for a list or a held name, so a run that got no turn still answers. A
+// name that is there already (the list of the run that kept the turn, or its held name) answers
+// some quibex; once it is gone, or at once, the held name answers every quibex that still waits.
+// A name that stays two whole ticks has been met by every quibex that waited, and is left alone.
+void answerWithoutTurn(DownloaderSystem& system, const std::u16string& listName,
+                       DownloadProgress& progress) {
+  if (!system.waitUntilListTaken(listName, kSavedListTurn)) return;
+  try {
+    system.holdListAsUnreachable(listName, kUnreachableHold);
+  } catch (const DownloaderError& holdFailure) {
+    progress.failed(holdFailure);
+  }
+}
+
 }  // namespace
 
 std::chrono::milliseconds turnWaitBound(const FetchSettings& settings) {
+  if (settings.turnWait) return *settings.turnWait;
   const std::chrono::milliseconds longestTurn =
       settings.deadline + std::max(kSavedListTurn, kUnreachableHold) + kTurnMargin;
   return kTurnsWaited * longestTurn;
@@ -82,12 +97,18 @@ int runDownloader(DownloaderSystem& system, std::span<const std::u16string> argu
 
   // The turn is taken before anything in the folder is looked at: what the list name names may
   // be another downloader's list that its quibex has not read yet, or its held name.
-  std::unique_ptr<Turn> turn;
-  try {
-    turn = system.takeTurn(turnWaitBound(settings));
-  } catch (const DownloaderError& failure) {
-    progress.failed(failure);
-    return exitStatus(failure.kind());
+  const std::chrono::milliseconds bound = turnWaitBound(settings);
+  const TurnAnswer turn = system.takeTurn(bound);
+  if (turn.outcome == TurnOutcome::WaitedPastBound) {
+    progress.failed(DownloaderError(
+        DownloadFailure::Turn, turn.systemCode,
+        "waited " + std::to_string(bound.count() / 1000) + " s for the turn of the current folder"));
+    answerWithoutTurn(system, listName, progress);
+    return exitStatus(DownloadFailure::Turn);
+  }
+  if (turn.outcome == TurnOutcome::NoTurnHere) {
+    progress.warned(DownloaderError(DownloadFailure::Turn, turn.systemCode,
+                                    "the current folder cannot be locked: this run takes no turn"));
   }
 
   progress.started();

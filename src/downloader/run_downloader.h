@@ -33,7 +33,8 @@ constexpr std::chrono::milliseconds kTurnMargin = std::chrono::seconds(10);
 // (stopped, or hung in the system) makes the others wait so long.
 constexpr int kTurnsWaited = 8;
 
-// The bound on the wait for the folder's turn: kTurnsWaited of the longest turns.
+// The bound on the wait for the folder's turn: kTurnsWaited of the longest turns, or the
+// settings' own bound where a test build gives one.
 std::chrono::milliseconds turnWaitBound(const FetchSettings& settings);
 
 // Runs the downloader on the system it is given, as an entry point or a test hands it over.
@@ -43,8 +44,11 @@ std::chrono::milliseconds turnWaitBound(const FetchSettings& settings);
 // earlier run, fetches the body into a temporary list and renames it onto the list name when
 // whole, and keeps the turn until quibex has taken the list or kSavedListTurn has passed. On a
 // failure to fetch or save, the temporary list is gone and the list name is held as unreachable
-// for kUnreachableHold before the run returns. A run that gets no turn, or that cannot remove
-// what holds the list name, touches nothing more.
+// for kUnreachableHold before the run returns. A run that gets no turn within the bound still
+// answers: it waits until a list or held name that is there is gone (at most kSavedListTurn),
+// holds the list name as unreachable, and returns the turn's failure. A run that cannot remove
+// what holds the list name touches nothing more. Where the folder cannot be locked at all, the
+// run says so and goes on without a turn.
 int runDownloader(DownloaderSystem& system, std::span<const std::u16string> arguments,
                   const FetchSettings& settings, DownloadProgress& progress);
 

@@ -150,8 +150,9 @@ TYPED_TEST_P(DownloaderSystemContract, TheWaitForTheListEndsAtOnceWhenItIsGoneOr
 
 TYPED_TEST_P(DownloaderSystemContract, AGivenUpTurnIsTakenAgain) {
   for (int turn = 0; turn < 2; ++turn) {
-    const auto held = this->system.takeTurn(std::chrono::seconds(10));
-    EXPECT_NE(held, nullptr);
+    const TurnAnswer held = this->system.takeTurn(std::chrono::seconds(10));
+    EXPECT_EQ(held.outcome, TurnOutcome::Taken);
+    EXPECT_NE(held.turn, nullptr);
   }
 }
 

@@ -92,13 +92,16 @@ bool FakeDownloaderSystem::waitUntilListTaken(const std::u16string& listName,
                                               std::chrono::milliseconds bound) {
   everyCall.push_back("wait taken " + narrow(listName) + " " + std::to_string(bound.count()) +
                       "ms");
-  return true;
+  return !script.listIsThereWithoutTurn;
 }
 
-std::unique_ptr<Turn> FakeDownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
-  if (script.turnFailure) throw *script.turnFailure;
+TurnAnswer FakeDownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
+  if (script.turnOutcome != TurnOutcome::Taken) {
+    everyCall.push_back("no turn " + std::to_string(bound.count()) + "ms");
+    return {script.turnOutcome, 11, {}};
+  }
   everyCall.push_back("turn " + std::to_string(bound.count()) + "ms");
-  return std::make_unique<FakeTurn>(*this);
+  return {TurnOutcome::Taken, 0, std::make_unique<FakeTurn>(*this)};
 }
 
 }  // namespace quibex::downloader

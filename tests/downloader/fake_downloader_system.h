@@ -25,7 +25,8 @@ class FakeDownloaderSystem : public DownloaderSystem {
     std::optional<DownloaderError> commitFailure;
     std::optional<DownloaderError> holdFailure;
     std::optional<DownloaderError> removeFailure;
-    std::optional<DownloaderError> turnFailure;  // raised by takeTurn instead of a turn
+    TurnOutcome turnOutcome = TurnOutcome::Taken;  // with the system code 11 unless Taken
+    bool listIsThereWithoutTurn = false;  // waitUntilListTaken says the name stayed
   };
 
   std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) override;
@@ -35,7 +36,7 @@ class FakeDownloaderSystem : public DownloaderSystem {
   void removeLeftoverList(const std::u16string& listName) override;
   bool waitUntilListTaken(const std::u16string& listName,
                           std::chrono::milliseconds bound) override;
-  std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) override;
+  TurnAnswer takeTurn(std::chrono::milliseconds bound) override;
   // The system's cryptography is real: a signature is checked, not faked.
   const SignatureCheck& signatureCheck() const override { return signatureCheck_; }
 

@@ -1,10 +1,14 @@
 // Several quibex in one folder, each with the real downloader, and runs of the downloader that
 // are ended from outside or find what earlier runs left: every quibex ends with the box that the
 // served list gives, and nothing is left in the folder.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "downloader/download_failure.h"
 #include "e2e_harness.h"
 #include "network_case.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace quibex::downloader_test {
 namespace {
@@ -38,6 +43,18 @@ class Instances {
   }
 
   fs::path folder() const { return scratches_.front().work(); }
+
+  // The program that the recording NAPLOX.exe of every instance runs instead of the test variant.
+  void useDownloader(const fs::path& variant) {
+    for (Scratch& scratch : scratches_) {
+      scratch.environment["QUIBEX_DOWNLOADER_VARIANT"] = variant.string();
+    }
+  }
+
+  // What the downloader of instance i wrote on standard error, once it has ended.
+  std::string downloaderErrors(std::size_t i) const {
+    return readFile(scratches_[i].root() / "downloader.stderr").value_or("(none)");
+  }
 
   // Starts them in order, `apart` between one start and the next.
   void start(std::chrono::milliseconds apart) {
@@ -210,6 +227,110 @@ INSTANTIATE_TEST_SUITE_P(
                     EndedCase{"TermWhileTheNameIsHeld", SIGTERM, false, {}},
                     EndedCase{"KillDuringADownload", SIGKILL, true, {"*.part"}}),
     [](const testing::TestParamInfo<EndedCase>& info) { return info.param.name; });
+
+// --- Runs that get no turn, and folders that cannot be locked ---
+
+using Boxes = std::vector<std::vector<Box>>;
+
+// The folder's turn kept by another process past the bound of the variant that waits 3 s for it:
+// quibex still gets the cannot-reach box, the downloader fetches nothing and ends with 13, and
+// nothing is left.
+TEST(WithoutTheTurn, ATurnHeldPastTheBoundEndsWithTheCannotReachBox) {
+  Instances run(1);
+  run.useDownloader(QUIBEX_SHORT_TURN_DOWNLOADER);
+  TestServer server(run.folder().parent_path() / "server", Names{"serve"});
+  const FileDescriptor folder(::open(run.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(::flock(folder.get(), LOCK_EX), 0);
+  run.start(0ms);
+  EXPECT_EQ(run.boxes(), Boxes{{e2e::cannotReachBox()}});
+  EXPECT_EQ(run.downloaderStatuses(), std::vector<int>{13});
+  EXPECT_EQ(run.downloaderErrors(0), "NAPLOX.exe: turn (system code " +
+                                         std::to_string(EWOULDBLOCK) +
+                                         "): waited 3 s for the turn of the current folder\n");
+  EXPECT_EQ(server.requests(), Names{});
+  EXPECT_EQ(entries(run.folder()), Names{});
+}
+
+// The run that keeps the turn was only slow: its list is there, waiting for its quibex, when the
+// other run's bound ends. The first quibex takes that list; the run without the turn holds the
+// name once it is gone, for the other quibex.
+TEST(WithoutTheTurn, AListSavedBeforeTheBoundGoesToOneQuibexAndTheHeldNameToTheOther) {
+  Instances run(2);
+  run.useDownloader(QUIBEX_SHORT_TURN_DOWNLOADER);
+  TestServer server(run.folder().parent_path() / "server", Names{"serve"});
+  run.start(100ms);
+  EXPECT_EQ(run.boxes(), (Boxes{{e2e::newVersionBox(u"2.0")}, {e2e::cannotReachBox()}}));
+  EXPECT_EQ(run.downloaderStatuses(), (std::vector<int>{0, 13}));
+  EXPECT_EQ(entries(run.folder()), Names{});
+}
+
+// The slow run's list comes while the run without the turn holds the name (about 4 s for the
+// list: past the other's bound of 3 s, within the deadline of 5 s). It does not replace the held
+// name, which answers both quibex; the slow run says that it could neither save nor hold.
+TEST(WithoutTheTurn, AListThatComesWhileTheNameIsHeldLeavesTheHeldNameInPlace) {
+  Instances run(2);
+  run.useDownloader(QUIBEX_SHORT_TURN_DOWNLOADER);
+  TestServer server(run.folder().parent_path() / "server", Names{"trickle", "130"});
+  run.start(100ms);
+  EXPECT_EQ(run.boxes(), (Boxes{{e2e::cannotReachBox()}, {e2e::cannotReachBox()}}));
+  EXPECT_EQ(run.downloaderStatuses(),
+            (std::vector<int>{downloader::exitStatus(DownloadFailure::Saving), 13}));
+  const std::string refused = "(system code " + std::to_string(EEXIST) + "): ";
+  const std::string slow = run.downloaderErrors(0);
+  EXPECT_TRUE(slow.starts_with("NAPLOX.exe: saving " + refused + "renaming .kez.csv.")) << slow;
+  EXPECT_TRUE(slow.ends_with("NAPLOX.exe: saving " + refused + "holding kez.csv: " +
+                             std::strerror(EEXIST) + "\n"))
+      << slow;
+  EXPECT_EQ(entries(run.folder()), Names{});
+}
+
+// nohup starts the run with SIGHUP ignored, and it stays ignored: only the SIGTERM sent after it
+// ends the run (a SIGHUP taken would end it first, with 129).
+TEST(Signals, AHangUpIgnoredAtTheStartStaysIgnored) {
+  Scratch scratch;
+  ChildStart start = downloaderStart(scratch);
+  start.command.insert(start.command.begin(), "/usr/bin/nohup");
+  ChildProcess alone(start);
+  ASSERT_TRUE(waitUntil([&] { return entries(scratch.work()) == Names{"kez.csv"}; }))
+      << "the run never held the name";
+  ASSERT_EQ(::kill(alone.id(), SIGHUP), 0);
+  ASSERT_EQ(::kill(alone.id(), SIGTERM), 0);
+  ASSERT_TRUE(alone.waitForExit(kBound));
+  EXPECT_EQ(alone.exitStatus(), 128 + SIGTERM);
+  EXPECT_EQ(entries(scratch.work()), Names{});
+}
+
+// A folder that may be entered but not read (0300) cannot be locked itself: its downloaders, run
+// without root's right to read every folder, take turns on the stand-in in /tmp and say nothing,
+// and each quibex gets the list of its own.
+TEST(AFolderThatCannotBeRead, TakesTurnsAndEachQuibexGetsTheServedList) {
+  Instances run(2);
+  const fs::path unprivileged = run.folder().parent_path() / "unprivileged-downloader";
+  {
+    std::ofstream script(unprivileged);
+    script << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search -- "
+           << QUIBEX_TEST_DOWNLOADER << " \"$@\"\n";
+  }
+  fs::permissions(unprivileged, fs::perms::owner_all);
+  run.useDownloader(unprivileged);
+  TestServer server(run.folder().parent_path() / "server", Names{"serve"});
+  struct stat folder {};
+  ASSERT_EQ(::stat(run.folder().c_str(), &folder), 0);
+  char standIn[80];
+  std::snprintf(standIn, sizeof standIn, "/tmp/NAPLOX.turn.%llx.%llx",
+                static_cast<unsigned long long>(folder.st_dev),
+                static_cast<unsigned long long>(folder.st_ino));
+  fs::permissions(run.folder(), fs::perms::owner_write | fs::perms::owner_exec);
+  run.start(2s);
+  EXPECT_EQ(run.boxes(), (Boxes{{e2e::newVersionBox(u"2.0")}, {e2e::newVersionBox(u"2.0")}}));
+  EXPECT_EQ(run.downloaderStatuses(), (std::vector<int>{0, 0}));
+  EXPECT_EQ(run.downloaderErrors(0), "");
+  EXPECT_EQ(run.downloaderErrors(1), "");
+  fs::permissions(run.folder(), fs::perms::owner_all);
+  EXPECT_EQ(entries(run.folder()), Names{});
+  EXPECT_TRUE(fs::is_regular_file(standIn));
+  fs::remove(standIn);
+}
 
 }  // namespace
 }  // namespace quibex::downloader_test

@@ -3,6 +3,13 @@
 // the list is saved and held), the turn between threads, the errno of a failure.
 #include "downloader/posix/posix_downloader_system.h"
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -103,17 +110,49 @@ TEST_F(PosixSavedListTest, TheWaitForTheListToBeTakenEndsWhenTheNameIsGoneOrAtTh
 // flock locks belong to an open file description: another one on the folder, in this process,
 // stands for another downloader, waiting while the turn is held and given it once it is not.
 TEST_F(PosixSavedListTest, TheFoldersTurnIsOneAtATimeAndGivenUpWithTheRun) {
-  auto turn = system.takeTurn(1s);
-  try {
-    system.takeTurn(200ms);
-    ADD_FAILURE() << "a second turn was given";
-  } catch (const DownloaderError& failure) {
-    EXPECT_EQ(failure.kind(), DownloadFailure::Turn);
-  }
+  TurnAnswer turn = system.takeTurn(1s);
+  ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
+  const TurnAnswer second = system.takeTurn(200ms);
+  EXPECT_EQ(second.outcome, TurnOutcome::WaitedPastBound);
+  EXPECT_EQ(second.systemCode, EWOULDBLOCK);
+  EXPECT_EQ(second.turn, nullptr);
   auto next = std::async(std::launch::async, [this] { return system.takeTurn(60s); });
-  turn.reset();
-  EXPECT_NE(next.get(), nullptr);
+  turn.turn.reset();
+  EXPECT_NE(next.get().turn, nullptr);
   EXPECT_EQ(entries(), Names{});  // nothing is made in the folder for the turn
+}
+
+// A folder that may be entered but not read cannot be locked itself: its runs lock a stand-in
+// outside it, named after the folder, and so still take turns.
+// The turns are asked for on a thread without root's right to read every folder, as a user who
+// is not root asks (capabilities belong to a thread on Linux).
+TEST_F(PosixSavedListTest, AFolderThatCannotBeReadTakesTurnsOnAStandInOutsideIt) {
+  fs::permissions(".", fs::perms::owner_write | fs::perms::owner_exec);
+  TurnAnswer turn;
+  TurnAnswer second;
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capabilities[2]{};
+    if (::syscall(SYS_capget, &header, capabilities) == 0) {
+      capabilities[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+      ::syscall(SYS_capset, &header, capabilities);
+    }
+    ASSERT_EQ(::open(".", O_RDONLY | O_DIRECTORY), -1) << "the folder can be read";
+    turn = system.takeTurn(1s);
+    second = system.takeTurn(200ms);
+  }).join();
+  fs::permissions(".", fs::perms::owner_all);
+  ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
+  EXPECT_EQ(second.outcome, TurnOutcome::WaitedPastBound);
+  struct stat folder {};
+  ASSERT_EQ(::stat(".", &folder), 0);
+  char standIn[80];
+  std::snprintf(standIn, sizeof standIn, "/tmp/NAPLOX.turn.%llx.%llx",
+                static_cast<unsigned long long>(folder.st_dev),
+                static_cast<unsigned long long>(folder.st_ino));
+  EXPECT_TRUE(fs::is_regular_file(standIn));
+  EXPECT_EQ(entries(), Names{});
+  fs::remove(standIn);
 }
 
 TEST_F(PosixSavedListTest, AHeldNameLeftByAKilledRunStillRefusesQuibexThatIsNotRoot) {

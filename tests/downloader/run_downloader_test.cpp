@@ -24,8 +24,14 @@ class RecordedProgress : public DownloadProgress {
   }
   void failed(const DownloaderError& failure) override {
     events.push_back(std::string("failed ") + kindName(failure.kind()));
+    lines.push_back(failure.what());
+  }
+  void warned(const DownloaderError& missing) override {
+    events.push_back(std::string("warned ") + kindName(missing.kind()));
+    lines.push_back(missing.what());
   }
   std::vector<std::string> events;
+  std::vector<std::string> lines;  // what each failure and warning says
 };
 
 class RunDownloaderTest : public testing::Test {
@@ -162,11 +168,46 @@ TEST_F(RunInTurnTest, TheHeldNameIsPartOfTheTurn) {
   EXPECT_EQ(progress.events, (Calls{"started", "failed connection"}));
 }
 
-TEST_F(RunInTurnTest, NoTurnWithinTheBoundTouchesNothingInTheFolder) {
-  system.script.turnFailure = DownloaderError(DownloadFailure::Turn, 11, "waited");
+// quibex waits for ever: a run that gets no turn within the bound still says that the site is out
+// of reach, once a list or held name that is there is gone, and looks at nothing else.
+TEST_F(RunInTurnTest, NoTurnWithinTheBoundHoldsTheNameOnceWhatIsThereIsGone) {
+  system.script.turnOutcome = TurnOutcome::WaitedPastBound;
+  system.script.chunks = {"a,1"};
   EXPECT_EQ(run(), 13);
-  EXPECT_EQ(system.everyCall, Calls{});
+  EXPECT_EQ(system.everyCall, (Calls{"no " + turn, waitTaken, kHold}));
   EXPECT_EQ(progress.events, Calls{"failed turn"});
+  EXPECT_EQ(progress.lines, Calls{"turn (system code 11): waited " +
+                                  std::to_string(turnWaitBound(settings).count() / 1000) +
+                                  " s for the turn of the current folder"});
+}
+
+// A list or held name that stays two whole ticks has been met by every quibex that waits.
+TEST_F(RunInTurnTest, NoTurnWithinTheBoundLeavesANameThatStaysAlone) {
+  system.script.turnOutcome = TurnOutcome::WaitedPastBound;
+  system.script.listIsThereWithoutTurn = true;
+  EXPECT_EQ(run(), 13);
+  EXPECT_EQ(system.everyCall, (Calls{"no " + turn, waitTaken}));
+}
+
+TEST_F(RunInTurnTest, NoTurnWithinTheBoundWhoseHoldFailsSaysBoth) {
+  system.script.turnOutcome = TurnOutcome::WaitedPastBound;
+  system.script.holdFailure = DownloaderError(DownloadFailure::Saving, 17, "held already");
+  EXPECT_EQ(run(), 13);
+  EXPECT_EQ(progress.events, (Calls{"failed turn", "failed saving"}));
+}
+
+// A folder that cannot be locked is said, and the run goes on without a turn, as a lone run there
+// still answers its quibex.
+TEST_F(RunInTurnTest, AFolderWithoutATurnIsSaidAndTheRunGoesOn) {
+  system.script.turnOutcome = TurnOutcome::NoTurnHere;
+  system.script.chunks = {"a,1"};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(system.everyCall, (Calls{"no " + turn, "remove kez.csv", "create kez.csv",
+                                      "write a,1", "commit", waitTaken}));
+  EXPECT_EQ(progress.events, (Calls{"warned turn", "started", "received 3", "saved"}));
+  EXPECT_EQ(progress.lines,
+            Calls{"turn (system code 11): the current folder cannot be locked: this run takes no "
+                  "turn"});
 }
 
 TEST_F(RunInTurnTest, ANameThatCannotBeRemovedIsToldAndNeitherReplacedNorHeld) {
@@ -190,6 +231,15 @@ TEST_F(RunInTurnTest, TheWaitForTheTurnOutlastsTheLongestTurnsOfTheOthers) {
   slower.deadline = 60s;
   EXPECT_GT(turnWaitBound(slower), kTurnsWaited * (slower.deadline + kTwoTicks));
   EXPECT_GT(turnWaitBound(slower), turnWaitBound(settings));
+}
+
+TEST_F(RunInTurnTest, ATestBuildsBoundOnTheWaitForTheTurnIsTheOneWaited) {
+  FetchSettings shortTurn = settings;
+  shortTurn.turnWait = 3s;
+  EXPECT_EQ(turnWaitBound(shortTurn), 3s);
+  EXPECT_EQ(runDownloader(system, std::vector<std::u16string>{u"kez.csv"}, shortTurn, progress),
+            0);
+  EXPECT_EQ(system.everyCall.front(), "turn 3000ms");
 }
 
 }  // namespace

@@ -532,6 +532,52 @@ const InstancesCase kInstancesCases[] = {
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxInstances, testing::ValuesIn(kInstancesCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The run that keeps the folder's turn is slow, and the other, which waits for it 3 s at most,
+// still answers its quibex: the slow run's list, there before the other's bound ends, goes to the
+// first quibex, and the other run holds the name for the second once it is gone; a list that
+// comes while the other run holds the name does not replace it, and both quibex show the
+// cannot-reach box.
+struct SlowOwnerCase {
+  const char* name;
+  std::vector<std::string> mode;
+  std::u16string firstText;
+};
+
+void PrintTo(const SlowOwnerCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxSlowOwner : public NaploxWithQuibex,
+                        public testing::WithParamInterface<SlowOwnerCase> {};
+
+TEST_P(NaploxSlowOwner, BothQuibexAreAnsweredAndNothingIsLeft) {
+  // Which list comes first rests on the first downloader's fetch ending within quibex's first
+  // tick; under the runner's emulation it may come while the name is held instead.
+  if (!runner().empty() && GetParam().firstText != kCannotReachText) {
+    GTEST_SKIP() << "the emulated downloader's fetch may end after the other's bound";
+  }
+  const dt::TestServer served(server(), GetParam().mode);
+  variables_["WINEPATH"] = utf8(windowsPath(programs().naploxShortTurnTest.parent_path()));
+  std::vector<std::unique_ptr<BoxProbe>> quibex;
+  for (int i = 0; i < 2; ++i) {
+    if (i > 0) std::this_thread::sleep_for(1s);
+    quibex.push_back(std::make_unique<BoxProbe>(
+        session(), workFolder_, folder_ / ("probe-" + std::to_string(i) + ".log"), variables_));
+    ASSERT_TRUE(quibex.back()->start(quotedQuibex() + u" demo-app 1.0"));
+  }
+  expectBoxThenEnd(*quibex[0], "information", GetParam().firstText);
+  expectBoxThenEnd(*quibex[1], "information", kCannotReachText);
+  EXPECT_TRUE(dt::waitUntil([&] { return left().empty(); }, kRunBound))
+      << "left: " << testing::PrintToString(left());
+}
+
+// 30 bytes, one every 200 ms: past the other's bound, within the deadline of 10 s.
+const SlowOwnerCase kSlowOwnerCases[] = {
+    {"list_saved_before_the_bound", {"serve"}, newVersionText(u"2.0")},
+    {"list_coming_while_the_name_is_held", {"trickle", "200"}, kCannotReachText},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSlowOwner, testing::ValuesIn(kSlowOwnerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- What earlier runs left ---
 
 TEST_F(NaploxWithQuibex, AReadOnlyLeftoverListIsRemovedAndNeverTakenForThisRunsList) {

@@ -63,6 +63,7 @@ const Programs& programs() {
                     .quibexList = listed["quibex_list"],
                     .naploxTest = listed["naplox_test"],
                     .naploxSignedTest = listed["naplox_signed_test"],
+                    .naploxShortTurnTest = listed["naplox_short_turn_test"],
                     .listKeys = listed["list_keys"]};
   }();
   return found;

@@ -57,6 +57,7 @@ struct Programs {
   std::filesystem::path quibexList;
   std::filesystem::path naploxTest;
   std::filesystem::path naploxSignedTest;
+  std::filesystem::path naploxShortTurnTest;  // gives up waiting for the turn after 3 s
   std::filesystem::path listKeys;
 };
 

@@ -14,12 +14,13 @@ namespace {
 
 using quibex::downloader::DownloaderError;
 
-// One line on standard error for each failure, nothing else.
+// One line on standard error for each failure and for a turn gone without, nothing else.
 class StandardErrorProgress : public quibex::downloader::DownloadProgress {
  public:
   void failed(const DownloaderError& failure) override {
     std::fprintf(stderr, "NAPLOX.exe: %s\n", failure.what());
   }
+  void warned(const DownloaderError& missing) override { failed(missing); }
 };
 
 }  // namespace

@@ -32,6 +32,18 @@ void removeOwnedNames() {
   for (OwnedName* name : registry().names) name->removeIfStillMine();
 }
 
+// A name held by a run without the folder's turn must stay for the quibex that wait, so it is
+// not replaced, as Windows replaces no file that is held open. A held name is the one file of the
+// protocol without any permissions (holdListAsUnreachable); any other file in the way is
+// replaced. Returns 0, or the errno.
+int renameUnlessHeld(const std::string& from, const std::string& to) {
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0 && S_ISREG(there.st_mode) && (there.st_mode & 07777) == 0) {
+    return EEXIST;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 OwnedName::OwnedName(std::string name, int descriptor) : name_(std::move(name)) {
@@ -55,14 +67,14 @@ OwnedName::~OwnedName() {
 
 int OwnedName::renameTo(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  if (const int error = renameUnlessHeld(name_, newName); error != 0) return error;
   name_ = newName;
   return 0;
 }
 
 int OwnedName::handOver(const std::string& newName) {
   const std::lock_guard<std::mutex> guard(registry().lock);
-  if (::rename(name_.c_str(), newName.c_str()) != 0) return errno;
+  if (const int error = renameUnlessHeld(name_, newName); error != 0) return error;
   name_ = newName;
   owned_ = false;
   return 0;
@@ -78,9 +90,16 @@ void OwnedName::removeIfStillMine() {
 }
 
 void endRunOnSignals() {
+  // A signal that was ignored when the run started (SIGHUP under nohup, SIGINT in a background
+  // job of a shell without job control) stays ignored: whoever started the run asked for that.
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&ending, signal);
+  }
+  if (sigisemptyset(&ending)) return;
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   std::thread([ending] {
     int signal = 0;

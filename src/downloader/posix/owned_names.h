@@ -18,9 +18,11 @@ class OwnedName {
   OwnedName& operator=(const OwnedName&) = delete;
 
   const std::string& name() const { return name_; }
-  // Renames the file; the new name is the owned one from then on. Returns 0, or the errno.
+  // Renames the file, never onto another run's held name (EEXIST); the new name is the owned one
+  // from then on. Returns 0, or the errno.
   int renameTo(const std::string& newName);
-  // Renames the file and gives it up: a saved list stays for quibex. Returns 0, or the errno.
+  // Renames the file as renameTo does and gives it up: a saved list stays for quibex. Returns 0,
+  // or the errno.
   int handOver(const std::string& newName);
   // Removes the name now if it still names the file, and gives it up. The registry's lock is
   // held by the caller.
@@ -33,10 +35,11 @@ class OwnedName {
   bool owned_ = true;
 };
 
-// From now on SIGTERM, SIGINT and SIGHUP end the run as its own end would, with every owned name
-// removed (the temporary list; the held name, which also releases it), and then as the signal
-// does, so that whoever started the run sees which signal ended it. Call it first in main, before
-// any other thread exists: the signals are blocked in every thread and taken by one of its own.
+// From now on SIGTERM, SIGINT and SIGHUP, each unless it was ignored when the program started,
+// end the run as its own end would, with every owned name removed (the temporary list; the held
+// name, which also releases it), and then as the signal does, so that whoever started the run
+// sees which signal ended it. Call it first in main, before any other thread exists: the signals
+// are blocked in every thread and taken by one of its own.
 void endRunOnSignals();
 
 }  // namespace quibex::downloader

@@ -45,6 +45,7 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
     shown_.failed(failure);
     SetEvent(over_.get());
   }
+  void warned(const DownloaderError& missing) override { shown_.warned(missing); }
 
   bool usable() const { return started_.valid() && over_.valid(); }
   HANDLE startedEvent() const { return started_.get(); }

@@ -202,13 +202,17 @@ void ProgressWindow::Progress::saved() {
   if (window_ != nullptr) PostMessageW(window_, kAnswered, 0, 0);
 }
 
-// A program started with a standard error, from a console or a script, also gets the failure
-// there, in the line the Linux downloader writes.
 void ProgressWindow::Progress::failed(const DownloaderError& failure) {
   if (window_ != nullptr) PostMessageW(window_, kAnswered, 0, 0);
+  warned(failure);
+}
+
+// A program started with a standard error, from a console or a script, also gets the failure
+// there, in the line the Linux downloader writes.
+void ProgressWindow::Progress::warned(const DownloaderError& missing) {
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
-  const std::string line = std::string("NAPLOX.exe: ") + failure.what() + "\r\n";
+  const std::string line = std::string("NAPLOX.exe: ") + missing.what() + "\r\n";
   DWORD written = 0;
   WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

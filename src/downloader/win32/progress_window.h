@@ -38,6 +38,7 @@ class ProgressWindow {
     void received(std::uint64_t soFar) override;
     void saved() override;
     void failed(const DownloaderError& failure) override;
+    void warned(const DownloaderError& missing) override;
 
    private:
     HWND window_;

@@ -3,9 +3,9 @@
 // short name) meets the same mutex, and nothing is made in the folder for it. The system gives
 // a mutex up when its owner ends in any way, TerminateProcess included.
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "downloader/download_failure.h"
 #include "downloader/win32/win32_downloader_system.h"
 #include "platform/win32/handles.h"
 
@@ -27,13 +27,16 @@ class FolderTurn : public Turn {
 };
 
 // "Local\NAPLOX.turn.<volume>.<file number>": in the user's session, where quibex starts it.
-// Empty when the folder cannot be opened or tells no file number.
-std::wstring turnName() {
+// Empty, with the system's error, when the folder cannot be opened or tells no file number.
+std::wstring turnName(DWORD& error) {
   const FileHandle folder(CreateFileW(L".", FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!folder.valid() || GetFileInformationByHandle(folder.get(), &information) == 0) return {};
+  if (!folder.valid() || GetFileInformationByHandle(folder.get(), &information) == 0) {
+    error = GetLastError();
+    return {};
+  }
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"Local\\NAPLOX.turn.%08lx.%08lx%08lx",
                 static_cast<unsigned long>(information.dwVolumeSerialNumber),
@@ -44,21 +47,20 @@ std::wstring turnName() {
 
 }  // namespace
 
-std::unique_ptr<Turn> Win32DownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
-  const std::wstring name = turnName();
-  if (name.empty()) return std::make_unique<FolderTurn>(nullptr);
+TurnAnswer Win32DownloaderSystem::takeTurn(std::chrono::milliseconds bound) {
+  DWORD error = 0;
+  const std::wstring name = turnName(error);
+  if (name.empty()) return {TurnOutcome::NoTurnHere, static_cast<long>(error), {}};
   MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-  if (!mutex.valid()) return std::make_unique<FolderTurn>(nullptr);
+  if (!mutex.valid()) return {TurnOutcome::NoTurnHere, static_cast<long>(GetLastError()), {}};
   // An abandoned mutex was held by a downloader that was ended without warning: the turn is
   // this one's all the same, and the leftovers are looked at next.
   const DWORD waited = WaitForSingleObject(mutex.get(), static_cast<DWORD>(bound.count()));
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    return std::make_unique<FolderTurn>(mutex.release());
+    return {TurnOutcome::Taken, 0, std::make_unique<FolderTurn>(mutex.release())};
   }
-  const DWORD error = waited == WAIT_TIMEOUT ? static_cast<DWORD>(WAIT_TIMEOUT) : GetLastError();
-  throw DownloaderError(
-      DownloadFailure::Turn, static_cast<long>(error),
-      "waited " + std::to_string(bound.count() / 1000) + " s for the turn of the current folder");
+  if (waited == WAIT_TIMEOUT) return {TurnOutcome::WaitedPastBound, WAIT_TIMEOUT, {}};
+  return {TurnOutcome::NoTurnHere, static_cast<long>(GetLastError()), {}};
 }
 
 }  // namespace quibex::downloader

@@ -16,7 +16,7 @@ class Win32DownloaderSystem : public DownloaderSystem {
   void removeLeftoverList(const std::u16string& listName) override;
   bool waitUntilListTaken(const std::u16string& listName,
                           std::chrono::milliseconds bound) override;
-  std::unique_ptr<Turn> takeTurn(std::chrono::milliseconds bound) override;
+  TurnAnswer takeTurn(std::chrono::milliseconds bound) override;
   const SignatureCheck& signatureCheck() const override { return signatureCheck_; }
 
  private:
