@@ -20,8 +20,9 @@ class DownloaderSystem {
  public:
   virtual ~DownloaderSystem() = default;
 
-  // The requests of one fetch of settings.url: its deadline starts now and holds for every
-  // request of the session, which shares the system's proxy and its connections.
+  // The requests of one fetch of settings.url, its signature's among them: its deadline starts
+  // now and holds for every request of the session, which shares the system's proxy and its
+  // connections.
   virtual std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) = 0;
 
   // A fresh temporary list of listName, made by this call alone.

@@ -1,25 +1,25 @@
-// The one fetch: the rules of fetch_rules.h over the requests of the system's session
-// (posix/fetch.cpp on libcurl, win32/fetch.cpp on WinHTTP).
+// The one fetch of a list, which the downloader saves and the checker checks: the list, its
+// signature and the commit, in one session of the system (posix/fetch.cpp on libcurl,
+// win32/fetch.cpp on WinHTTP) under the fetch's rules (fetch_rules.h).
 #pragma once
 
 #include <chrono>
 
-#include "downloader/body_sink.h"
+#include "downloader/download_progress.h"
 #include "downloader/downloader_system.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/saved_list.h"
 
 namespace quibex::downloader {
 
-// Fetches settings.url in a session that system opens and delivers the body to sink. It returns
-// normally once the whole body of a 200 answer has been delivered, and raises DownloaderError
-// otherwise: https only, for the first request and every redirect (at most kMaxRedirects);
-// certificates checked against the system's store; the system's proxy; the deadline over the
-// whole fetch, from the name lookup (and the proxy's discovery) to the last byte; a body larger
-// than settings.maxBytes, or not whole, refused, and whatever the sink raises passed on unchanged.
-void fetchList(DownloaderSystem& system, const FetchSettings& settings, BodySink& sink);
-
-// The redirects a fetch follows at most.
-constexpr int kMaxRedirects = 5;
+// Fetches settings.url into list, at most settings.maxBytes (list_sink.h), telling progress;
+// then, where settings has a public key, the list's signature beside it, checked (signed_list.h);
+// and only then commits list. Every request runs in the one session that system opens, so under
+// its one deadline, with one proxy and its connections; the commit asks nothing of the network,
+// and the session closes after it, since its goodbye is no part of the list. Raises
+// DownloaderError for whatever goes wrong, and commits nothing then.
+void fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
+               DownloadProgress& progress);
 
 // How much longer than its deadline a fetch may take to end: the backend's timers, and the
 // closing of its connections, once the deadline has passed. A Windows run whose fetch is not

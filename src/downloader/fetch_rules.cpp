@@ -3,7 +3,6 @@
 
 #include "downloader/address.h"
 #include "downloader/download_failure.h"
-#include "downloader/fetch.h"
 #include "text_util/visible_controls.h"
 
 namespace quibex::downloader {
@@ -91,11 +90,12 @@ std::string redirectTarget(const std::string& from, const AnswerHead& head) {
 
 }  // namespace
 
-void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& sink) {
-  std::string url = settings.url;
+void fetchBody(HttpSession& session, const std::string& url, BodySink& sink) {
+  std::string asked = url;
   for (int redirects = 0;; ++redirects) {
     Answer answer(sink);
-    const BodyEnd end = session.get(url, answer);
+    const BodyEnd end = session.get(
+        asked, redirects == 0 ? AddressSource::Settings : AddressSource::Redirect, answer);
     if (!answer.head()) {
       throw DownloaderError(DownloadFailure::Connection, 0, "the server sent no answer");
     }
@@ -103,13 +103,8 @@ void fetchList(const FetchSettings& settings, HttpSession& session, BodySink& si
     if (redirects == kMaxRedirects) {
       refuseRedirect("more than " + std::to_string(kMaxRedirects) + " redirects");
     }
-    url = redirectTarget(url, *answer.head());
+    asked = redirectTarget(asked, *answer.head());
   }
-}
-
-void fetchList(DownloaderSystem& system, const FetchSettings& settings, BodySink& sink) {
-  const std::unique_ptr<HttpSession> session = system.openSession(settings);
-  fetchList(settings, *session, sink);
 }
 
 }  // namespace quibex::downloader

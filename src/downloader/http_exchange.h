@@ -35,6 +35,15 @@ class AnswerReader {
   virtual void body(std::span<const char> bytes) = 0;
 };
 
+// Where the address of a request comes from, which decides what the backend lets it be.
+enum class AddressSource {
+  // The fetch's own address, or its signature's beside it: http:// only where the settings have
+  // it (a build allowed it), and one that the system cannot take apart is this program's fault.
+  Settings,
+  // A redirect's target, which the fetch's rules let through to https alone.
+  Redirect,
+};
+
 // The requests of one fetch, sharing its deadline, its proxy and its connections.
 class HttpSession {
  public:
@@ -43,7 +52,7 @@ class HttpSession {
   // system's proxy is used, and the user's logon offered to that proxy alone, when it asks for
   // it. Raises DownloaderError for what goes wrong on the way (name lookup, connection, TLS, the
   // deadline) and passes on whatever reader raises.
-  virtual BodyEnd get(const std::string& url, AnswerReader& reader) = 0;
+  virtual BodyEnd get(const std::string& url, AddressSource source, AnswerReader& reader) = 0;
 };
 
 }  // namespace quibex::downloader

@@ -4,27 +4,19 @@
 #include <algorithm>
 #include <new>
 
-#include "downloader/fetch_rules.h"
+#include "downloader/fetch.h"
 #include "downloader/list_name.h"
-#include "downloader/list_sink.h"
-#include "downloader/signed_list.h"
 
 namespace quibex::downloader {
 
 namespace {
 
 // The list is written whole under a temporary name and renamed; the temporary list is gone
-// when this returns or raises. The fetch's session, and with it its connection, is closed only
-// after the rename: the closing (the TLS goodbye, the socket's end) is no part of the list, which
-// quibex can read that much sooner.
+// when this returns or raises.
 void fetchAndSave(DownloaderSystem& system, const std::u16string& listName,
                   const FetchSettings& settings, DownloadProgress& progress) {
   const std::unique_ptr<TemporaryList> list = system.createTemporaryList(listName);
-  SignedList checked(system, *list, settings);
-  ListSink sink(checked, settings.maxBytes, progress);
-  const std::unique_ptr<HttpSession> session = system.openSession(settings);
-  fetchList(settings, *session, sink);
-  checked.commit();
+  fetchList(system, settings, *list, progress);
 }
 
 // Fetches and saves, or holds the name as unreachable; returns the exit status.

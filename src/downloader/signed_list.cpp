@@ -1,8 +1,8 @@
-// The signature's fetch, its faults as the downloader's failure, and the commit behind them.
+// The signature's fetch in the list's session, and its faults as the downloader's failure.
 #include "downloader/signed_list.h"
 
 #include "downloader/download_failure.h"
-#include "downloader/fetch.h"
+#include "downloader/fetch_rules.h"
 #include "downloader/list_signature.h"
 #include "downloader/list_sink.h"
 #include "downloader/memory_temporary_list.h"
@@ -16,28 +16,17 @@ namespace {
                         std::string(signatureFaultName(fault)) + ": " + detail);
 }
 
-// The signature file. It is fetched as the list is,
-// within what is left of the list's deadline: the deadline holds for the whole fetch.
-std::string fetchSignature(DownloaderSystem& system, const FetchSettings& settings,
-                           std::chrono::steady_clock::time_point fetchStarted) {
-  FetchSettings signature = settings;
-  signature.url = settings.url + ".sig";
-  signature.maxBytes = kSignatureMaxBytes;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - fetchStarted);
-  if (spent >= settings.deadline) {
-    throw DownloaderError(DownloadFailure::Deadline, 0,
-                          "the deadline passed before the signature was fetched");
-  }
-  signature.deadline = settings.deadline - spent;
+// The signature file, fetched as the list is. The deadline is the session's, for the list and
+// its signature alike, so one that passes here is the fetch's.
+std::string fetchSignature(HttpSession& session, const std::string& url) {
   MemoryTemporaryList file;
   DownloadProgress silent;
-  ListSink sink(file, signature.maxBytes, silent);
+  ListSink sink(file, kSignatureMaxBytes, silent);
   try {
-    fetchList(system, signature, sink);
+    fetchBody(session, url, sink);
   } catch (const DownloaderError& failure) {
     if (failure.kind() == DownloadFailure::Deadline) throw;
-    const std::string detail = signature.url + ": " + failure.what();
+    const std::string detail = url + ": " + failure.what();
     if (failure.kind() == DownloadFailure::TooLarge) {
       raiseSignature(SignatureFault::Malformed, failure.systemCode(), detail);
     }
@@ -49,34 +38,21 @@ std::string fetchSignature(DownloaderSystem& system, const FetchSettings& settin
 
 }  // namespace
 
-void checkListSignature(DownloaderSystem& system, const FetchSettings& settings,
-                        std::string_view list, std::chrono::steady_clock::time_point fetchStarted) {
-  if (settings.listPublicKey.empty()) return;
+std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
+  if (settings.listPublicKey.empty()) return std::nullopt;
   const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
   if (!key) {
     throw DownloaderError(DownloadFailure::Internal, 0, "the built-in public key is no P-256 key");
   }
-  const std::string file = fetchSignature(system, settings, fetchStarted);
-  const SignatureVerdict verdict =
-      verifyListSignature(system.signatureCheck(), list, file, *key, todayUtc());
+  return key;
+}
+
+void checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
+                        const FetchSettings& settings, const PublicKey& key,
+                        std::string_view list) {
+  const std::string file = fetchSignature(session, settings.url + ".sig");
+  const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, key, todayUtc());
   if (verdict.fault) raiseSignature(*verdict.fault, 0, verdict.detail);
-}
-
-SignedList::SignedList(DownloaderSystem& system, TemporaryList& list,
-                       const FetchSettings& settings)
-    : system_(system),
-      list_(list),
-      settings_(settings),
-      started_(std::chrono::steady_clock::now()) {}
-
-void SignedList::write(std::span<const char> bytes) {
-  if (!settings_.listPublicKey.empty()) bytes_.append(bytes.begin(), bytes.end());
-  list_.write(bytes);
-}
-
-void SignedList::commit() {
-  checkListSignature(system_, settings_, bytes_, started_);
-  list_.commit();
 }
 
 }  // namespace quibex::downloader

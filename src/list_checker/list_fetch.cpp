@@ -1,13 +1,9 @@
-// Fetching the list through the downloader's fetch and size limit.
+// Fetching the list through the downloader's own fetch.
 #include "list_checker/list_fetch.h"
-
-#include <chrono>
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
-#include "downloader/list_sink.h"
 #include "downloader/memory_temporary_list.h"
-#include "downloader/signed_list.h"
 #include "text_util/ascii_text.h"
 #include "text_util/utf8.h"
 
@@ -39,15 +35,12 @@ FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
         throw DownloaderError(DownloadFailure::CommandLine, 0, "the address is not https://");
       }
     }
-    // The downloader's saving protocol writes a temporary file; the checker keeps the bytes.
+    // The downloader's saving protocol writes a temporary file; the checker keeps the bytes,
+    // which the fetch commits only where the downloader would save them.
     downloader::MemoryTemporaryList list;
     // The checker shows no progress: it tells the outcome once the fetch is over.
     downloader::DownloadProgress silent;
-    downloader::ListSink sink(list, settings.maxBytes, silent);
-    const auto started = std::chrono::steady_clock::now();
-    downloader::fetchList(system, settings, sink);
-    // Where the downloader would save the list only with a good signature, so is it checked.
-    downloader::checkListSignature(system, settings, list.bytes(), started);
+    downloader::fetchList(system, settings, list, silent);
     fetched.bytes = list.take();
   } catch (const DownloaderError& failure) {
     fetched.failure = reportOf(failure);

@@ -7,25 +7,41 @@ namespace quibex::downloader {
 
 namespace {
 
-// One 200 answer as scripted, whatever is asked.
-class ScriptedAnswer : public HttpSession {
+// The scripted answers: the signature's to an address that ends in ".sig", the list's to any
+// other.
+class ScriptedSession : public HttpSession {
  public:
-  explicit ScriptedAnswer(const FakeDownloaderSystem::Script& script) : script_(script) {}
+  explicit ScriptedSession(FakeDownloaderSystem& system) : system_(system) {}
+  ~ScriptedSession() override { system_.recordFetch("session closed"); }
 
-  BodyEnd get(const std::string& /*url*/, AnswerReader& reader) override {
-    if (script_.fetchRunsOutOfMemory) throw std::bad_alloc();
+  BodyEnd get(const std::string& url, AddressSource /*source*/, AnswerReader& reader) override {
+    system_.recordFetch("get " + url);
+    const FakeDownloaderSystem::Script& script = system_.script;
+    if (script.fetchRunsOutOfMemory) throw std::bad_alloc();
     AnswerHead head;
-    head.status = 200;
-    head.contentLength = script_.announcedLength;
-    if (reader.head(head)) {
-      for (const std::string& chunk : script_.chunks) reader.body(chunk);
+    if (url.ends_with(".sig")) {
+      if (script.signatureFailure) throw *script.signatureFailure;
+      if (!script.signature) {
+        head.status = 404;
+        reader.head(head);
+        return BodyEnd::Marked;
+      }
+      head.status = 200;
+      head.contentLength = script.signature->size();
+      if (reader.head(head)) reader.body(*script.signature);
+      return BodyEnd::Marked;
     }
-    if (script_.fetchFailure) throw *script_.fetchFailure;
+    head.status = 200;
+    head.contentLength = script.announcedLength;
+    if (reader.head(head)) {
+      for (const std::string& chunk : script.chunks) reader.body(chunk);
+    }
+    if (script.fetchFailure) throw *script.fetchFailure;
     return BodyEnd::Marked;
   }
 
  private:
-  const FakeDownloaderSystem::Script& script_;
+  FakeDownloaderSystem& system_;
 };
 
 class FakeTurn : public Turn {
@@ -48,6 +64,7 @@ class FakeTemporaryList : public TemporaryList {
   }
   void commit() override {
     system_.record("commit");
+    system_.recordFetch("commit");
     if (system_.script.commitFailure) throw *system_.script.commitFailure;
     committed_ = true;
   }
@@ -66,8 +83,9 @@ void FakeDownloaderSystem::record(const std::string& call) {
   everyCall.push_back(call);
 }
 
-std::unique_ptr<HttpSession> FakeDownloaderSystem::openSession(const FetchSettings&) {
-  return std::make_unique<ScriptedAnswer>(script);
+std::unique_ptr<HttpSession> FakeDownloaderSystem::openSession(const FetchSettings& settings) {
+  recordFetch("session " + std::to_string(settings.deadline.count()) + "ms");
+  return std::make_unique<ScriptedSession>(*this);
 }
 
 std::unique_ptr<TemporaryList> FakeDownloaderSystem::createTemporaryList(

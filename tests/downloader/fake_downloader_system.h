@@ -1,5 +1,5 @@
-// A hand-written fake of the downloader's system, for the core's run protocol: each call is
-// written down, and the fetch and the file operations do what the test scripts.
+// A hand-written fake of the downloader's system, for the core's fetch and run protocol: each
+// call is written down, and the fetch and the file operations do what the test scripts.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,16 @@ namespace quibex::downloader {
 class FakeDownloaderSystem : public DownloaderSystem {
  public:
   struct Script {
-    // The server's 200 answer: the length it announces, and the body in the chunks it arrives in.
+    // The server's 200 answer to the list's address: the length it announces, and the body in
+    // the chunks it arrives in.
     std::optional<std::uint64_t> announcedLength;
     std::vector<std::string> chunks;
     std::optional<DownloaderError> fetchFailure;  // raised after the chunks
     bool fetchRunsOutOfMemory = false;
+    // The answer to the signature's address (the list's with ".sig"): a 200 with this file, or
+    // a 404 when there is none; or the session's failure when it is asked.
+    std::optional<std::string> signature;
+    std::optional<DownloaderError> signatureFailure;
     std::optional<DownloaderError> createFailure;
     std::optional<DownloaderError> commitFailure;
     std::optional<DownloaderError> holdFailure;
@@ -42,6 +47,8 @@ class FakeDownloaderSystem : public DownloaderSystem {
 
   // Adds a call of the saving protocol to both records.
   void record(const std::string& call);
+  // Adds a call of the fetch to its record.
+  void recordFetch(const std::string& call) { fetchCalls.push_back(call); }
 
   // The script for the next calls.
   Script script;
@@ -51,6 +58,9 @@ class FakeDownloaderSystem : public DownloaderSystem {
   // Those calls and the folder's turn around them, in order: "turn 152000ms" (taken, with its
   // bound), "wait taken kez.csv 12000ms", "end of turn".
   std::vector<std::string> everyCall;
+  // The fetch's calls and the list's commit among them, in order: "session 5000ms" (opened,
+  // with its deadline), "get https://quibex.test/kez.csv", "commit", "session closed".
+  std::vector<std::string> fetchCalls;
 
  private:
   PosixSignatureCheck signatureCheck_;

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "downloader/download_failure.h"
-#include "downloader/fetch.h"
 
 namespace quibex::downloader {
 namespace {
@@ -22,14 +21,16 @@ struct Scripted {
   std::optional<DownloaderError> failure;  // raised by the backend once the chunks are delivered
 };
 
-// Answers each address as scripted, and writes down every address asked for.
+// Answers each address as scripted, and writes down every address asked for and where it came
+// from.
 class ScriptedSession : public HttpSession {
  public:
   explicit ScriptedSession(std::map<std::string, Scripted> answers)
       : answers_(std::move(answers)) {}
 
-  BodyEnd get(const std::string& url, AnswerReader& reader) override {
+  BodyEnd get(const std::string& url, AddressSource source, AnswerReader& reader) override {
     asked.push_back(url);
+    sources.push_back(source);
     const auto found = answers_.find(url);
     if (found == answers_.end()) {
       throw DownloaderError(DownloadFailure::HttpStatus, 404, "nothing scripted for " + url);
@@ -48,6 +49,7 @@ class ScriptedSession : public HttpSession {
   }
 
   std::vector<std::string> asked;
+  std::vector<AddressSource> sources;
 
  private:
   std::map<std::string, Scripted> answers_;
@@ -198,10 +200,9 @@ TEST_P(FetchRules, FollowAndCheckAsTheRulesSay) {
   const RuleCase& rule = GetParam();
   ScriptedSession session(rule.answers);
   RecordingSink sink;
-  const FetchSettings settings{kUrl, 1000, std::chrono::seconds(5), "test", ""};
   std::optional<DownloaderError> raised;
   try {
-    fetchList(settings, session, sink);
+    fetchBody(session, kUrl, sink);
   } catch (const DownloaderError& failure) {
     raised = failure;
   }
@@ -234,14 +235,24 @@ TEST(FetchRulesLength, TheAnnouncedLengthGoesToTheSinkFirst) {
       throw DownloaderError(DownloadFailure::TooLarge, 0, "limit " + std::to_string(total));
     }
   } sink;
-  const FetchSettings settings{kUrl, 10, std::chrono::seconds(5), "test", ""};
   try {
-    fetchList(settings, session, sink);
+    fetchBody(session, kUrl, sink);
     ADD_FAILURE() << "no failure";
   } catch (const DownloaderError& failure) {
     EXPECT_EQ(failure.kind(), DownloadFailure::TooLarge);
     EXPECT_EQ(failure.detail(), "limit 9999");
   }
+}
+
+// The backend lets http through only for the address it was given, never for a redirect's target.
+TEST(FetchRulesSource, OnlyTheFirstAddressIsTheSettingsEveryOtherARedirects) {
+  ScriptedSession session(
+      {{kUrl, redirectTo("a")}, {kAt + "a", redirectTo("b")}, {kAt + "b", whole()}});
+  RecordingSink sink;
+  fetchBody(session, kUrl, sink);
+  EXPECT_EQ(session.sources, (std::vector<AddressSource>{AddressSource::Settings,
+                                                          AddressSource::Redirect,
+                                                          AddressSource::Redirect}));
 }
 
 }  // namespace

@@ -162,17 +162,16 @@ void setOption(CURL* handle, CURLoption option, auto value) {
 class CurlSession : public HttpSession {
  public:
   explicit CurlSession(const FetchSettings& settings);
-  BodyEnd get(const std::string& url, AnswerReader& reader) override;
+  BodyEnd get(const std::string& url, AddressSource source, AnswerReader& reader) override;
 
  private:
-  const FetchSettings& settings_;
   const std::chrono::steady_clock::time_point end_;
   std::unique_ptr<CURL, HandleDeleter> handle_;
   char message_[CURL_ERROR_SIZE] = {};
 };
 
 CurlSession::CurlSession(const FetchSettings& settings)
-    : settings_(settings), end_(std::chrono::steady_clock::now() + settings.deadline) {
+    : end_(std::chrono::steady_clock::now() + settings.deadline) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (initialised != CURLE_OK) {
     throw DownloaderError(DownloadFailure::Internal, initialised, "libcurl could not be set up");
@@ -200,7 +199,7 @@ CurlSession::CurlSession(const FetchSettings& settings)
   setOption(handle, CURLOPT_WRITEFUNCTION, receiveBody);
 }
 
-BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
+BodyEnd CurlSession::get(const std::string& url, AddressSource source, AnswerReader& reader) {
   CURL* handle = handle_.get();
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
@@ -211,9 +210,10 @@ BodyEnd CurlSession::get(const std::string& url, AnswerReader& reader) {
   Transfer transfer{handle, reader, std::nullopt, false, false, false, nullptr};
   message_[0] = '\0';
   setOption(handle, CURLOPT_URL, url.c_str());
-  // http only where the build allowed it for the first address; redirects go to https alone.
+  // http only where the build allowed it for the settings' address; redirects go to https alone.
   setOption(handle, CURLOPT_PROTOCOLS_STR,
-            url == settings_.url && url.starts_with("http://") ? "http,https" : "https");
+            source == AddressSource::Settings && url.starts_with("http://") ? "http,https"
+                                                                             : "https");
   setOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
   setOption(handle, CURLOPT_HEADERDATA, &transfer);
   setOption(handle, CURLOPT_WRITEDATA, &transfer);

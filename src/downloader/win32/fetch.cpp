@@ -184,26 +184,25 @@ class WinHttpSession : public HttpSession {
  public:
   explicit WinHttpSession(const FetchSettings& settings)
       : api_(winHttp()),
-        firstUrl_(settings.url),
         watchdog_(api_, settings.deadline),
         session_(api_, watchdog_, wideFromUtf8(settings.userAgent)) {
     enableTls(api_, session_.handle());
   }
 
-  BodyEnd get(const std::string& url, AnswerReader& reader) override;
+  BodyEnd get(const std::string& url, AddressSource source, AnswerReader& reader) override;
 
  private:
   const WinHttpApi& api_;
-  const std::string firstUrl_;
   Watchdog watchdog_;
   const ProxiedSession session_;
 };
 
-BodyEnd WinHttpSession::get(const std::string& url, AnswerReader& reader) {
-  // The built-in address was checked when the program was built; a redirect's only as a text.
+BodyEnd WinHttpSession::get(const std::string& url, AddressSource source, AnswerReader& reader) {
+  // An address of the settings is this program's own; a redirect's was checked only as a text.
   const Target target =
       crack(api_, wideFromUtf8(url),
-            url == firstUrl_ ? DownloadFailure::Internal : DownloadFailure::Redirect);
+            source == AddressSource::Settings ? DownloadFailure::Internal
+                                              : DownloadFailure::Redirect);
   const WatchedHandle connection(
       watchdog_, api_.connect(session_.handle(), target.host.c_str(), target.port, 0),
       "connecting");

@@ -1,0 +1,47 @@
+// The one fetch: the list, its signature, then the commit, in one session.
+#include "downloader/fetch.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "downloader/fetch_rules.h"
+#include "downloader/list_sink.h"
+#include "downloader/signed_list.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+// The list being written, and a copy of its bytes where its signature is to be checked.
+class ListWithCopy : public TemporaryList {
+ public:
+  ListWithCopy(TemporaryList& list, bool copied) : list_(list), copied_(copied) {}
+
+  void write(std::span<const char> bytes) override {
+    if (copied_) copy_.append(bytes.begin(), bytes.end());
+    list_.write(bytes);
+  }
+  void commit() override { list_.commit(); }
+  const std::string& copy() const { return copy_; }
+
+ private:
+  TemporaryList& list_;
+  const bool copied_;
+  std::string copy_;
+};
+
+}  // namespace
+
+void fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
+               DownloadProgress& progress) {
+  const std::optional<PublicKey> key = listPublicKey(settings);
+  ListWithCopy written(list, key.has_value());
+  ListSink sink(written, settings.maxBytes, progress);
+  const std::unique_ptr<HttpSession> session = system.openSession(settings);
+  fetchBody(*session, settings.url, sink);
+  if (key) checkListSignature(*session, system.signatureCheck(), settings, *key, written.copy());
+  written.commit();
+}
+
+}  // namespace quibex::downloader
