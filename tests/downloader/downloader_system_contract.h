@@ -82,6 +82,40 @@ TYPED_TEST_P(DownloaderSystemContract, AListIsWrittenUnderATemporaryNameAndRenam
   EXPECT_EQ(this->contents("kez.csv"), "new,2\r\n");
 }
 
+// The checker writes its lists and signatures whole the same way, in any folder: the temporary
+// name is beside the file, in its folder, and a folder that is not there is a saving failure that
+// leaves nothing.
+TYPED_TEST_P(DownloaderSystemContract, AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt) {
+  std::filesystem::create_directory("lists");
+  std::ofstream("lists/kez.csv.sig", std::ios::binary) << "old";
+  auto file = this->system.createTemporaryList(u"lists/kez.csv.sig");
+  file->write(std::string_view("new"));
+  std::vector<std::string> during;
+  for (const auto& entry : std::filesystem::directory_iterator("lists")) {
+    during.push_back(entry.path().filename().string());
+  }
+  std::sort(during.begin(), during.end());
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during[0].starts_with(".kez.csv.sig.") && during[0].ends_with(".part"))
+      << during[0];
+  EXPECT_EQ(this->entries(), ContractNames{"lists"});
+  file->commit();
+  file.reset();
+  EXPECT_EQ(this->contents("lists/kez.csv.sig"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("lists"),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  try {
+    this->system.createTemporaryList(u"missing/kez.csv");
+    ADD_FAILURE() << "a file in a folder that is not there was made";
+  } catch (const DownloaderError& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Saving);
+    EXPECT_NE(failure.systemCode(), 0);
+  }
+  EXPECT_EQ(this->entries(), ContractNames{"lists"});
+}
+
 // Blocks of the transfer's size, of sizes that do not divide the steps in which the system may
 // start the disk on the list, over several of those steps and a remainder: the list is saved
 // whole all the same.
@@ -203,6 +237,7 @@ TYPED_TEST_P(DownloaderSystemContract, TheCryptographyAgreesWithOpenSsl) {
 
 REGISTER_TYPED_TEST_SUITE_P(DownloaderSystemContract,
                             AListIsWrittenUnderATemporaryNameAndRenamedWhenWhole,
+                            AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt,
                             ALargeListWrittenInBlocksIsSavedWhole, AListNotCommittedLeavesNothing,
                             LeftoversGoReadOnlyOrNotAndNothingElse,
                             AFolderInTheListsPlaceIsASavingFailure,
