@@ -25,7 +25,10 @@ class DownloaderSystem {
   // connections.
   virtual std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) = 0;
 
-  // A fresh temporary list of listName, made by this call alone.
+  // A fresh temporary list of listName, made by this call alone, in listName's folder: the
+  // current one for the downloader's list, any for a file that the checker writes whole. Its
+  // commit puts it in the place of a file already of that name, whose permissions it keeps on
+  // POSIX.
   virtual std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) = 0;
 
   // Says that the site is out of reach in the way quibex reads it: the list name appears already

@@ -7,7 +7,7 @@
 
 namespace quibex::downloader {
 
-// A list being written under a temporary name in the current folder (hidden on Windows).
+// A list being written under a temporary name in its folder (hidden on Windows).
 class TemporaryList {
  public:
   // Deletes the temporary file unless it was committed.

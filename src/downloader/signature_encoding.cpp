@@ -9,23 +9,44 @@ namespace quibex::downloader {
 namespace {
 
 // The byte strings hold NUL bytes: their length is the literal's, not up to the first NUL.
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 constexpr std::string_view kBase64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// SubjectPublicKeyInfo { AlgorithmIdentifier { id-ecPublicKey, prime256v1 }, BIT STRING } up to
-// the point, which is all that varies from one P-256 key to another.
-constexpr std::string_view kP256InfoPrefix =
-    "\x30\x59\x30\x13\x06\x07\x2a\x86\x48\xce\x3d\x02\x01\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07"
-    "\x03\x42\x00"sv;
-constexpr std::size_t kPointSize = 65;
+// AlgorithmIdentifier { id-ecPublicKey, prime256v1 }: an ECDSA key on the curve P-256.
+constexpr std::string_view kP256Algorithm =
+    "\x30\x13\x06\x07\x2a\x86\x48\xce\x3d\x02\x01\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07"sv;
+// The curve's name, prime256v1, as the SEC 1 key's [0] parameters hold it.
+constexpr std::string_view kP256Curve = kP256Algorithm.substr(11);
 
-// ECPrivateKey { version 1, privateKey OCTET STRING (32), [0] prime256v1, [1] BIT STRING (point) }
-// around the scalar and the point, the same for every P-256 key written so.
-constexpr std::string_view kP256PrivateKeyPrefix = "\x30\x77\x02\x01\x01\x04\x20"sv;
-constexpr std::string_view kP256PrivateKeyMiddle =
-    "\xa0\x0a\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07\xa1\x44\x03\x42\x00"sv;
+// SubjectPublicKeyInfo { kP256Algorithm, BIT STRING } up to the point, which is all that varies
+// from one P-256 key to another.
+const std::string kP256InfoPrefix = "\x30\x59"s + std::string(kP256Algorithm) + "\x03\x42\x00"s;
+constexpr std::size_t kPointSize = 65;
+constexpr std::size_t kScalarSize = 32;
+
+// A private key in a form whose DER is its prefix, the scalar, its middle and the point: the
+// same bytes for every P-256 key written so.
+struct PrivateKeyForm {
+  std::string_view label;
+  std::string prefix;
+  std::string middle;
+};
+
+// ECPrivateKey { version 1, privateKey OCTET STRING (32), [0] curve, [1] BIT STRING (point) }
+// (SEC 1), as openssl ecparam -genkey writes it; and the same key without its [0], which the
+// algorithm names, inside PrivateKeyInfo { version 0, kP256Algorithm, OCTET STRING } (PKCS #8,
+// unencrypted), as openssl genpkey and openssl pkcs8 -topk8 -nocrypt write it.
+const PrivateKeyForm kPrivateKeyForms[] = {
+    {"EC PRIVATE KEY", "\x30\x77\x02\x01\x01\x04\x20"s,
+     "\xa0\x0a"s + std::string(kP256Curve) + "\xa1\x44\x03\x42\x00"s},
+    {"PRIVATE KEY",
+     "\x30\x81\x87\x02\x01\x00"s + std::string(kP256Algorithm) +
+         "\x04\x6d\x30\x6b\x02\x01\x01\x04\x20"s,
+     "\xa1\x44\x03\x42\x00"s},
+};
 
 int digitValue(char c) {
   const std::size_t at = kBase64Digits.find(c);
@@ -125,17 +146,17 @@ std::optional<PublicKey> publicKeyFromInfo(std::string_view der) {
 }
 
 std::optional<PrivateKey> privateKeyFromPem(std::string_view pem) {
-  const std::optional<std::string> der = pemBlock(pem, "EC PRIVATE KEY");
-  constexpr std::size_t kScalarSize = 32;
-  const std::size_t pointAt = kP256PrivateKeyPrefix.size() + kScalarSize +
-                              kP256PrivateKeyMiddle.size();
-  if (!der || der->size() != pointAt + kPointSize || !der->starts_with(kP256PrivateKeyPrefix) ||
-      der->substr(pointAt - kP256PrivateKeyMiddle.size(), kP256PrivateKeyMiddle.size()) !=
-          kP256PrivateKeyMiddle ||
-      (*der)[pointAt] != '\x04') {
-    return std::nullopt;
+  for (const PrivateKeyForm& form : kPrivateKeyForms) {
+    const std::optional<std::string> der = pemBlock(pem, form.label);
+    const std::size_t pointAt = form.prefix.size() + kScalarSize + form.middle.size();
+    if (!der || der->size() != pointAt + kPointSize || !der->starts_with(form.prefix) ||
+        der->compare(pointAt - form.middle.size(), form.middle.size(), form.middle) != 0 ||
+        (*der)[pointAt] != '\x04') {
+      continue;
+    }
+    return PrivateKey{der->substr(form.prefix.size(), kScalarSize), der->substr(pointAt)};
   }
-  return PrivateKey{der->substr(kP256PrivateKeyPrefix.size(), kScalarSize), der->substr(pointAt)};
+  return std::nullopt;
 }
 
 std::string subjectPublicKeyInfo(std::string_view point) {

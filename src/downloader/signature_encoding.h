@@ -28,9 +28,11 @@ struct PublicKey {
 std::optional<PublicKey> publicKeyFromPem(std::string_view pem);
 std::optional<PublicKey> publicKeyFromInfo(std::string_view subjectPublicKeyInfo);
 
-// An ECDSA P-256 private key with its public point, as `openssl ecparam -name prime256v1 -genkey
-// -noout` writes it: a PEM "EC PRIVATE KEY" block (SEC 1) that names the curve and holds the
-// public key. nullopt for any other key or form.
+// An ECDSA P-256 private key with its public point, as openssl writes one without a password:
+// a PEM "EC PRIVATE KEY" block (SEC 1, `openssl ecparam -name prime256v1 -genkey -noout`) that
+// names the curve, or a "PRIVATE KEY" block (PKCS #8, `openssl genpkey`); either holds the public
+// key. nullopt for any other key or form, and for a key protected by a password, which the
+// signing step cannot ask for in a release pipeline.
 struct PrivateKey {
   std::string scalar;  // 32 bytes, big-endian
   std::string point;   // 65 bytes: 0x04, X, Y

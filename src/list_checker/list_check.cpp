@@ -3,6 +3,7 @@
 #include "list_checker/list_check.h"
 
 #include "list_checker/encoding_traps.h"
+#include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
 #include "version_list/report_listed_version.h"
 
@@ -26,9 +27,9 @@ Verdict dryRun(const ListSource& source, const CodePage& codePage, const Applica
 
 }  // namespace
 
-CheckOutcome CheckedList::outcome() const {
-  if (unreadable) return CheckOutcome::Unreadable;
-  return warnings.empty() ? CheckOutcome::Clean : CheckOutcome::Warnings;
+ExitStatus CheckedList::exitStatus() const {
+  if (unreadable) return ExitStatus::Failed;
+  return warnings.empty() ? ExitStatus::Clean : ExitStatus::Warnings;
 }
 
 CheckedList checkList(const ListSource& source, const CodePages& codePages,
@@ -51,5 +52,9 @@ CheckedList checkList(const ListSource& source, const CodePages& codePages,
 }
 
 std::u16string failureText(const PlatformFailure& failure) { return ascii(failure.what()); }
+
+std::u16string failureText(const downloader::DownloaderError& failure) {
+  return visibleText(ascii(failure.what()));
+}
 
 }  // namespace quibex

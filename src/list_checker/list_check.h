@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "downloader/download_failure.h"
 #include "list_checker/code_pages.h"
 #include "list_checker/dry_run_platform.h"
 #include "list_checker/list_records.h"
@@ -13,8 +14,12 @@
 
 namespace quibex {
 
-// Exit statuses of the checker.
-enum class CheckOutcome : int { Clean = 0, Warnings = 1, Unreadable = 2 };
+// The checker's exit statuses, each with one name.
+enum class ExitStatus : int {
+  Clean = 0,     // done, and nothing to warn of
+  Warnings = 1,  // done, with warnings about the list
+  Failed = 2,    // a list that cannot be read, or a command refused or not carried out
+};
 
 // What quibex.exe App_ID App_Ver would do with the list.
 struct Verdict {
@@ -33,7 +38,7 @@ struct CheckedList {
   bool unreadable = false;
   std::optional<Verdict> verdict;
 
-  CheckOutcome outcome() const;
+  ExitStatus exitStatus() const;
 };
 
 struct Application {
@@ -48,5 +53,8 @@ CheckedList checkList(const ListSource& source, const CodePages& codePages,
 
 // The text of a failure: its number, meaning, operation and system code.
 std::u16string failureText(const PlatformFailure& failure);
+// The text of the downloader's failure, where a file is written as the downloader writes its
+// list: its kind, the system's code and what failed, its control characters named.
+std::u16string failureText(const downloader::DownloaderError& failure);
 
 }  // namespace quibex

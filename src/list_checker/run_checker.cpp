@@ -2,105 +2,92 @@
 #include "list_checker/run_checker.h"
 
 #include "list_checker/checker_arguments.h"
-#include "list_checker/json_report.h"
+#include "list_checker/checker_output.h"
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
+#include "list_checker/list_fetch.h"
 #include "list_checker/run_edit.h"
 #include "list_checker/run_signature.h"
-#include "list_checker/text_report.h"
 
-namespace quibex {
+namespace quibex::checker {
 
 namespace {
-
-constexpr int kCommandRefused = static_cast<int>(CheckOutcome::Unreadable);
-
-LineWriter reportLines(CheckerSystem& system) {
-  return [&system](const std::u16string& line) { system.writeReport(line + u"\n"); };
-}
 
 std::optional<Application> applicationOf(const CheckerArguments& arguments) {
   if (!arguments.appId || !arguments.appVer) return std::nullopt;
   return Application{*arguments.appId, *arguments.appVer};
 }
 
-int checkOne(const CheckerArguments& arguments, const ListSource& source,
-             const CodePages& codePages, CheckerSystem& system) {
+ExitStatus checkOne(const CheckerArguments& arguments, const ListSource& source,
+             const CodePages& codePages, CheckerOutput& output) {
   const CheckedList checked = checkList(source, codePages, applicationOf(arguments));
-  if (arguments.format == OutputFormat::Json) {
-    system.writeJson(jsonText(checkJson(checked)));
-  } else {
-    writeCheckReport(checked, reportLines(system));
-  }
-  return static_cast<int>(checked.outcome());
+  output.check(checked);
+  return checked.exitStatus();
 }
 
-int checkChanges(const CheckerArguments& arguments, const CodePages& codePages,
-                 CheckerSystem& system) {
+ExitStatus checkChanges(const CheckerArguments& arguments, const CodePages& codePages,
+                 CheckerSystem& system, CheckerOutput& output) {
   const CheckedList before = checkList(system.file(arguments.file), codePages, std::nullopt);
   const CheckedList after = checkList(system.file(arguments.newFile), codePages, std::nullopt);
-  const std::vector<ListChange> changes = listChanges(before, after);
-  const bool readable = !before.unreadable && !after.unreadable;
-  if (arguments.format == OutputFormat::Json) {
-    system.writeJson(jsonText(changesJson(before, after, changes)));
-  } else {
-    writeChangesReport(before, after, changes, reportLines(system));
-  }
-  if (!readable) return static_cast<int>(CheckOutcome::Unreadable);
+  output.changes(before, after, listChanges(before, after));
+  if (before.unreadable || after.unreadable) return ExitStatus::Failed;
   const bool warned = !before.warnings.empty() || !after.warnings.empty();
-  return static_cast<int>(warned ? CheckOutcome::Warnings : CheckOutcome::Clean);
+  return warned ? ExitStatus::Warnings : ExitStatus::Clean;
 }
 
-int checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
-                 CheckerSystem& system) {
-  FetchedList fetched = system.fetch(arguments.url);
+ExitStatus checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
+                 CheckerSystem& system, const downloader::FetchSettings& settings,
+                 CheckerOutput& output) {
+  FetchedList fetched = fetchListToCheck(system.downloader(), settings, arguments.url);
   if (fetched.failure) {
-    const FetchFailureReport& failure = *fetched.failure;
-    if (arguments.format == OutputFormat::Json) {
-      system.writeJson(jsonText(fetchFailureJson(fetched.url, failure)));
-    } else {
-      writeFetchFailureReport(fetched.url, failure, reportLines(system));
-    }
-    return static_cast<int>(CheckOutcome::Unreadable);
+    output.fetchFailure(fetched.url, *fetched.failure);
+    return ExitStatus::Failed;
   }
   return checkOne(arguments, listSourceOfBytes(fetched.url, std::move(fetched.bytes)), codePages,
-                  system);
+                  output);
+}
+
+ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,
+               const downloader::FetchSettings& settings) {
+  const std::u16string usage = checkerUsage(system.codePageHelp());
+  const std::optional<CheckerArguments> arguments = parseCheckerArguments(words);
+  if (!arguments) {
+    CheckerOutput(system, OutputFormat::Text).usageError(usage);
+    return ExitStatus::Failed;
+  }
+  CheckerOutput output(system, arguments->format);
+  if (arguments->help) {
+    output.usage(usage);
+    return ExitStatus::Clean;
+  }
+  const std::optional<CodePages> codePages = system.codePages(arguments->codePage);
+  if (!codePages) {
+    output.noCodePageNamed(*arguments->codePage);
+    return ExitStatus::Failed;
+  }
+  switch (arguments->mode) {
+    case CheckerMode::File:
+      return checkOne(*arguments, system.file(arguments->file), *codePages, output);
+    case CheckerMode::Changes:
+      return checkChanges(*arguments, *codePages, system, output);
+    case CheckerMode::Fetch:
+      return checkFetched(*arguments, *codePages, system, settings, output);
+    case CheckerMode::Set:
+    case CheckerMode::Remove:
+      return runListEdit(*arguments, *codePages, system, output);
+    case CheckerMode::Sign:
+      return runListSigning(*arguments, system, output);
+    case CheckerMode::Verify:
+      return runListVerification(*arguments, system, output);
+  }
+  return ExitStatus::Failed;
 }
 
 }  // namespace
 
-int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& system) {
-  const std::u16string usage = checkerUsage(system.codePageHelp());
-  const std::optional<CheckerArguments> arguments = parseCheckerArguments(words);
-  if (!arguments) {
-    system.writeError(usage);
-    return kCommandRefused;
-  }
-  if (arguments->help) {
-    system.writeReport(usage);
-    return 0;
-  }
-  const std::optional<CodePages> codePages = system.codePages(arguments->codePage);
-  if (!codePages) {
-    system.writeError(u"quibex-list: no code page is named " + *arguments->codePage + u"\n");
-    return kCommandRefused;
-  }
-  switch (arguments->mode) {
-    case CheckerMode::File:
-      return checkOne(*arguments, system.file(arguments->file), *codePages, system);
-    case CheckerMode::Changes:
-      return checkChanges(*arguments, *codePages, system);
-    case CheckerMode::Fetch:
-      return checkFetched(*arguments, *codePages, system);
-    case CheckerMode::Set:
-    case CheckerMode::Remove:
-      return runListEdit(*arguments, *codePages, system);
-    case CheckerMode::Sign:
-      return runListSigning(*arguments, system);
-    case CheckerMode::Verify:
-      return runListVerification(*arguments, system);
-  }
-  return kCommandRefused;
+int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& system,
+                   const downloader::FetchSettings& settings) {
+  return static_cast<int>(run(words, system, settings));
 }
 
-}  // namespace quibex
+}  // namespace quibex::checker

@@ -7,18 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "list_checker/json_report.h"
+#include "downloader/download_failure.h"
 #include "list_checker/list_changes.h"
-#include "list_checker/list_check.h"
 #include "list_checker/list_edit.h"
-#include "list_checker/text_report.h"
-#include "list_checker/visible_text.h"
 
-namespace quibex {
+namespace quibex::checker {
 
 namespace {
-
-constexpr int kRefused = static_cast<int>(CheckOutcome::Unreadable);
 
 using Pairs = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
 
@@ -51,14 +46,16 @@ bool readsAsIntended(const CheckedList& before, const CheckedList& after, const 
 
 class EditRun {
  public:
-  EditRun(const CheckerArguments& arguments, const CodePages& codePages, CheckerSystem& system)
+  EditRun(const CheckerArguments& arguments, const CodePages& codePages, CheckerSystem& system,
+          CheckerOutput& output)
       : arguments_(arguments),
         codePages_(codePages),
         system_(system),
+        output_(output),
         edit_{arguments.mode == CheckerMode::Remove ? ListEdit::Kind::Remove : ListEdit::Kind::Set,
               *arguments.appId, arguments.appVer.value_or(u"")} {}
 
-  int run() {
+  ExitStatus run() {
     if (auto reason = refusalOfTexts(edit_, codePages_.chosen)) return refuse(*reason);
     std::string bytes;
     try {
@@ -81,49 +78,32 @@ class EditRun {
       return refuse(u"the edited list would not read as this edit alone; please report it");
     }
     try {
-      system_.replaceFile(arguments_.file, edited.bytes);
-    } catch (const PlatformFailure& failure) {
+      replaceFile(system_, arguments_.file, edited.bytes);
+    } catch (const downloader::DownloaderError& failure) {
       return refuse(u"cannot be written: " + failureText(failure));
     }
-    report(edited, before, after);
-    return static_cast<int>(after.warnings.empty() ? CheckOutcome::Clean : CheckOutcome::Warnings);
+    output_.edit(arguments_.file, edit_, edited, before, after, listChanges(before, after));
+    return after.warnings.empty() ? ExitStatus::Clean : ExitStatus::Warnings;
   }
 
  private:
-  int refuse(const std::u16string& reason) {
-    if (arguments_.format == OutputFormat::Json) {
-      system_.writeJson(jsonText(editRefusalJson(arguments_.file, edit_, reason)));
-    } else {
-      system_.writeError(u"quibex-list: " + visibleText(arguments_.file) +
-                         u" is left as it is: " + reason + u"\n");
-    }
-    return kRefused;
-  }
-
-  void report(const EditedList& edited, const CheckedList& before, const CheckedList& after) {
-    const std::vector<ListChange> changes = listChanges(before, after);
-    if (arguments_.format == OutputFormat::Json) {
-      system_.writeJson(jsonText(editJson(arguments_.file, edit_, edited, before, after, changes)));
-      return;
-    }
-    const LineWriter writeLine = [this](const std::u16string& line) {
-      system_.writeReport(line + u"\n");
-    };
-    writeLine(visibleText(arguments_.file) + u": " + edited.done);
-    writeChangesReport(before, after, changes, writeLine);
+  ExitStatus refuse(const std::u16string& reason) {
+    output_.editRefusal(arguments_.file, edit_, reason);
+    return ExitStatus::Failed;
   }
 
   const CheckerArguments& arguments_;
   const CodePages& codePages_;
   CheckerSystem& system_;
+  CheckerOutput& output_;
   const ListEdit edit_;
 };
 
 }  // namespace
 
-int runListEdit(const CheckerArguments& arguments, const CodePages& codePages,
-                CheckerSystem& system) {
-  return EditRun(arguments, codePages, system).run();
+ExitStatus runListEdit(const CheckerArguments& arguments, const CodePages& codePages,
+                       CheckerSystem& system, CheckerOutput& output) {
+  return EditRun(arguments, codePages, system, output).run();
 }
 
-}  // namespace quibex
+}  // namespace quibex::checker

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "list_checker/checker_arguments.h"
+#include "list_checker/checker_output.h"
+#include "list_checker/checker_system.h"
 #include "list_checker/code_pages.h"
-#include "list_checker/run_checker.h"
+#include "list_checker/list_check.h"
 
-namespace quibex {
+namespace quibex::checker {
 
-// Edits the list that arguments name as their mode says and returns the exit status: 0 written,
-// 1 written with warnings left in the list, 2 refused with the list unchanged.
-int runListEdit(const CheckerArguments& arguments, const CodePages& codePages,
-                CheckerSystem& system);
+// Edits the list that arguments name as their mode says: Clean or Warnings (left in the list)
+// once it is written, Failed when the edit is refused with the list unchanged.
+ExitStatus runListEdit(const CheckerArguments& arguments, const CodePages& codePages,
+                       CheckerSystem& system, CheckerOutput& output);
 
-}  // namespace quibex
+}  // namespace quibex::checker

@@ -5,22 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "downloader/download_failure.h"
 #include "downloader/list_signature.h"
 #include "downloader/signature_check.h"
-#include "list_checker/json_report.h"
-#include "list_checker/list_check.h"
 #include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
 #include "text_util/utf8.h"
 
-namespace quibex {
+namespace quibex::checker {
 
 namespace {
 
+using downloader::PrivateKey;
 using downloader::PublicKey;
 using downloader::SignatureVerdict;
-
-constexpr int kFailed = static_cast<int>(CheckOutcome::Unreadable);
 
 // The reason why a command could not be carried out.
 struct Refusal {
@@ -38,9 +36,12 @@ std::string readFile(CheckerSystem& system, const std::u16string& name, const ch
 
 std::u16string signatureName(const std::u16string& list) { return list + u".sig"; }
 
+const downloader::SignatureCheck& cryptography(CheckerSystem& system) {
+  return system.downloader().signatureCheck();
+}
+
 std::string keyName(CheckerSystem& system, const PublicKey& key) {
-  return "sha256:" +
-         downloader::hexDigits(system.signatureCheck().sha256(key.subjectPublicKeyInfo));
+  return "sha256:" + downloader::hexDigits(cryptography(system).sha256(key.subjectPublicKeyInfo));
 }
 
 std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
@@ -57,54 +58,38 @@ std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
   return *date;
 }
 
-int refuse(const CheckerArguments& arguments, CheckerSystem& system, const Refusal& refusal) {
-  if (arguments.format == OutputFormat::Json) {
-    system.writeJson(jsonText(JsonDocument{{"file", encodeUtf8(arguments.file)},
-                                           {"error", encodeUtf8(refusal.reason)}}));
-  } else {
-    system.writeError(u"quibex-list: " + refusal.reason + u"\n");
-  }
-  return kFailed;
-}
-
-int sign(const CheckerArguments& arguments, CheckerSystem& system) {
+ExitStatus sign(const CheckerArguments& arguments, CheckerSystem& system, CheckerOutput& output) {
   const std::chrono::sys_days expires = expiryOf(arguments);
   const std::string list = readFile(system, arguments.file, u"list");
-  const std::string pem = readFile(system, arguments.key, u"private key");
-  const std::optional<PublicKey> key = system.signersPublicKey(pem);
-  if (!key) {
+  const std::optional<PrivateKey> privateKey =
+      downloader::privateKeyFromPem(readFile(system, arguments.key, u"private key"));
+  if (!privateKey) {
     throw Refusal{visibleText(arguments.key) +
                   u" holds no ECDSA P-256 private key (openssl ecparam -name prime256v1 -genkey "
                   u"-noout -out key.pem makes one)"};
   }
-  const std::string header = downloader::signedHeader(system.signatureCheck(), *key, expires);
+  const PublicKey key{downloader::subjectPublicKeyInfo(privateKey->point), privateKey->point};
+  const std::string header = downloader::signedHeader(cryptography(system), key, expires);
   const std::string file = downloader::signatureFile(
-      header, system.sign(pem, downloader::signedMessage(header, list)));
-  // The file is read back as the downloader reads it before it is written.
+      header, downloader::derFromRawSignature(cryptography(system).sign(
+                  *privateKey, downloader::signedMessage(header, list))));
+  // The file is read back as the downloader reads it before it is written: a key whose public
+  // half is not its private key's is found here.
   const SignatureVerdict verdict = downloader::verifyListSignature(
-      system.signatureCheck(), list, file, *key, downloader::todayUtc());
+      cryptography(system), list, file, key, downloader::todayUtc());
   if (verdict.fault) throw Refusal{u"the signature made does not hold: " + ascii(verdict.detail)};
   const std::u16string signature = signatureName(arguments.file);
   try {
-    system.replaceFile(signature, file);
-  } catch (const PlatformFailure& failure) {
+    replaceFile(system, signature, file);
+  } catch (const downloader::DownloaderError& failure) {
     throw Refusal{visibleText(signature) + u" cannot be written: " + failureText(failure)};
   }
-  if (arguments.format == OutputFormat::Json) {
-    system.writeJson(jsonText(JsonDocument{{"file", encodeUtf8(arguments.file)},
-                                           {"signature", encodeUtf8(signature)},
-                                           {"key", keyName(system, *key)},
-                                           {"expires", downloader::formatDate(expires)}}));
-  } else {
-    system.writeReport(visibleText(signature) + u": " + visibleText(arguments.file) + u" (" +
-                       decimal(list.size()) + u" bytes) signed with the key " +
-                       ascii(keyName(system, *key)) + u", good through " +
-                       ascii(downloader::formatDate(expires)) + u" (UTC)\n");
-  }
-  return 0;
+  output.listSigned({arguments.file, signature, list.size(), keyName(system, key), expires});
+  return ExitStatus::Clean;
 }
 
-int verify(const CheckerArguments& arguments, CheckerSystem& system) {
+ExitStatus verify(const CheckerArguments& arguments, CheckerSystem& system,
+                  CheckerOutput& output) {
   const std::string list = readFile(system, arguments.file, u"list");
   const std::optional<PublicKey> key =
       downloader::publicKeyFromPem(readFile(system, arguments.key, u"public key"));
@@ -123,40 +108,33 @@ int verify(const CheckerArguments& arguments, CheckerSystem& system) {
     }
   }
   const SignatureVerdict verdict = downloader::verifyListSignature(
-      system.signatureCheck(), list, signature, *key, downloader::todayUtc());
-  if (arguments.format == OutputFormat::Json) {
-    JsonDocument result = {{"holds", !verdict.fault}};
-    if (verdict.fault) result["fault"] = downloader::signatureFaultKind(*verdict.fault);
-    result["detail"] = verdict.detail;
-    system.writeJson(jsonText(JsonDocument{{"file", encodeUtf8(arguments.file)},
-                                           {"signature", result}}));
-  } else if (verdict.fault) {
-    system.writeReport(visibleText(arguments.file) + u": signature: " +
-                       ascii(downloader::signatureFaultName(*verdict.fault)) + u": " +
-                       ascii(verdict.detail) + u"\n");
-  } else {
-    system.writeReport(visibleText(arguments.file) + u": the signature holds: " +
-                       ascii(verdict.detail) + u"\n");
+      cryptography(system), list, signature, *key, downloader::todayUtc());
+  output.verification(arguments.file, verdict);
+  return verdict.fault ? ExitStatus::Failed : ExitStatus::Clean;
+}
+
+// Runs a command, or tells why it could not be carried out.
+template <typename Command>
+ExitStatus refusingWithReason(const CheckerArguments& arguments, CheckerSystem& system,
+                              CheckerOutput& output, Command command) {
+  try {
+    return command(arguments, system, output);
+  } catch (const Refusal& refusal) {
+    output.signatureRefusal(arguments.file, refusal.reason);
+    return ExitStatus::Failed;
   }
-  return verdict.fault ? kFailed : 0;
 }
 
 }  // namespace
 
-int runListSigning(const CheckerArguments& arguments, CheckerSystem& system) {
-  try {
-    return sign(arguments, system);
-  } catch (const Refusal& refusal) {
-    return refuse(arguments, system, refusal);
-  }
+ExitStatus runListSigning(const CheckerArguments& arguments, CheckerSystem& system,
+                          CheckerOutput& output) {
+  return refusingWithReason(arguments, system, output, sign);
 }
 
-int runListVerification(const CheckerArguments& arguments, CheckerSystem& system) {
-  try {
-    return verify(arguments, system);
-  } catch (const Refusal& refusal) {
-    return refuse(arguments, system, refusal);
-  }
+ExitStatus runListVerification(const CheckerArguments& arguments, CheckerSystem& system,
+                               CheckerOutput& output) {
+  return refusingWithReason(arguments, system, output, verify);
 }
 
-}  // namespace quibex
+}  // namespace quibex::checker

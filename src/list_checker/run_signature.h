@@ -2,15 +2,19 @@
 #pragma once
 
 #include "list_checker/checker_arguments.h"
-#include "list_checker/run_checker.h"
+#include "list_checker/checker_output.h"
+#include "list_checker/checker_system.h"
+#include "list_checker/list_check.h"
 
-namespace quibex {
+namespace quibex::checker {
 
-// --sign: writes LIST.sig and returns 0, or 2 with the reason when it cannot.
-int runListSigning(const CheckerArguments& arguments, CheckerSystem& system);
+// --sign: writes LIST.sig and returns Clean, or Failed with the reason when it cannot.
+ExitStatus runListSigning(const CheckerArguments& arguments, CheckerSystem& system,
+                          CheckerOutput& output);
 
-// --verify: 0 when LIST.sig holds for LIST and the public key and has not expired; otherwise 2,
-// naming the failure "signature" and what is wrong.
-int runListVerification(const CheckerArguments& arguments, CheckerSystem& system);
+// --verify: Clean when LIST.sig holds for LIST and the public key and has not expired; otherwise
+// Failed, naming the failure "signature" and what is wrong.
+ExitStatus runListVerification(const CheckerArguments& arguments, CheckerSystem& system,
+                               CheckerOutput& output);
 
-}  // namespace quibex
+}  // namespace quibex::checker

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,9 +43,9 @@ class DownloaderSystemContract : public testing::Test {
     std::filesystem::remove_all(scratch_);
   }
 
-  static std::vector<std::string> entries() {
+  static std::vector<std::string> entries(const std::filesystem::path& folder = ".") {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -80,6 +81,34 @@ TYPED_TEST_P(DownloaderSystemContract, AListIsWrittenUnderATemporaryNameAndRenam
   list.reset();
   EXPECT_EQ(this->entries(), ContractNames{"kez.csv"});
   EXPECT_EQ(this->contents("kez.csv"), "new,2\r\n");
+}
+
+// The checker writes its lists and signatures whole the same way, in any folder: the temporary
+// name is beside the file, in its folder, and a folder that is not there is a saving failure that
+// leaves nothing.
+TYPED_TEST_P(DownloaderSystemContract, AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt) {
+  std::filesystem::create_directory("lists");
+  std::ofstream("lists/kez.csv.sig", std::ios::binary) << "old";
+  auto file = this->system.createTemporaryList(u"lists/kez.csv.sig");
+  file->write(std::string_view("new"));
+  const ContractNames during = this->entries("lists");
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during[0].starts_with(".kez.csv.sig.") && during[0].ends_with(".part"))
+      << during[0];
+  EXPECT_EQ(this->entries(), ContractNames{"lists"});
+  file->commit();
+  file.reset();
+  EXPECT_EQ(this->contents("lists/kez.csv.sig"), "new");
+  EXPECT_EQ(this->entries("lists"), ContractNames{"kez.csv.sig"});
+
+  try {
+    this->system.createTemporaryList(u"missing/kez.csv");
+    ADD_FAILURE() << "a file in a folder that is not there was made";
+  } catch (const DownloaderError& failure) {
+    EXPECT_EQ(failure.kind(), DownloadFailure::Saving);
+    EXPECT_NE(failure.systemCode(), 0);
+  }
+  EXPECT_EQ(this->entries(), ContractNames{"lists"});
 }
 
 // Blocks of the transfer's size, of sizes that do not divide the steps in which the system may
@@ -202,13 +231,47 @@ TYPED_TEST_P(DownloaderSystemContract, TheCryptographyAgreesWithOpenSsl) {
   }
 }
 
+// The checker signs with the system's cryptography: a throwaway key, in both forms that openssl
+// writes without a password, makes signatures that hold for its public key and that message only.
+TYPED_TEST_P(DownloaderSystemContract, ASignatureMadeHoldsForItsKeyAndMessageAlone) {
+  const std::optional<PrivateKey> sec1 = privateKeyFromPem(
+      "-----BEGIN EC PRIVATE KEY-----\n"
+      "MHcCAQEEIPj4c3c1R617wlK2U3a2bMDD0lkdWzWU+zx68GSIq9tMoAoGCCqGSM49\n"
+      "AwEHoUQDQgAElAuUxduFSmv29+IG5slxAbfraQ90n4+vMEt/QePPzzF5suXUdECc\n"
+      "dtXUDj6dBZI3D9b0dabS5HrwMLMirOEx/w==\n"
+      "-----END EC PRIVATE KEY-----\n");
+  const std::optional<PrivateKey> pkcs8 = privateKeyFromPem(
+      "-----BEGIN PRIVATE KEY-----\n"
+      "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg+PhzdzVHrXvCUrZT\n"
+      "drZswMPSWR1bNZT7PHrwZIir20yhRANCAASUC5TF24VKa/b34gbmyXEBt+tpD3Sf\n"
+      "j68wS39B48/PMXmy5dR0QJx21dQOPp0FkjcP1vR1ptLkevAwsyKs4TH/\n"
+      "-----END PRIVATE KEY-----\n");
+  const std::optional<PublicKey> key = publicKeyFromPem(
+      "-----BEGIN PUBLIC KEY-----\n"
+      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAElAuUxduFSmv29+IG5slxAbfraQ90\n"
+      "n4+vMEt/QePPzzF5suXUdECcdtXUDj6dBZI3D9b0dabS5HrwMLMirOEx/w==\n"
+      "-----END PUBLIC KEY-----\n");
+  ASSERT_TRUE(sec1 && pkcs8 && key);
+  EXPECT_EQ(pkcs8->scalar, sec1->scalar);
+  EXPECT_EQ(sec1->point, key->point);
+  const SignatureCheck& cryptography = this->system.signatureCheck();
+  for (const PrivateKey& privateKey : {*sec1, *pkcs8}) {
+    const RawSignature made = cryptography.sign(privateKey, "quibex-list-signature 1\n");
+    EXPECT_TRUE(cryptography.signatureHolds(*key, "quibex-list-signature 1\n", made));
+    EXPECT_FALSE(cryptography.signatureHolds(*key, "quibex-list-signature 2\n", made));
+    EXPECT_TRUE(rawSignatureFromDer(derFromRawSignature(made)));
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DownloaderSystemContract,
                             AListIsWrittenUnderATemporaryNameAndRenamedWhenWhole,
+                            AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt,
                             ALargeListWrittenInBlocksIsSavedWhole, AListNotCommittedLeavesNothing,
                             LeftoversGoReadOnlyOrNotAndNothingElse,
                             AFolderInTheListsPlaceIsASavingFailure,
                             TheHeldNameIsGoneWhenTheHoldEnds,
                             TheWaitForTheListEndsAtOnceWhenItIsGoneOrAtTheBound,
-                            AGivenUpTurnIsTakenAgain, TheCryptographyAgreesWithOpenSsl);
+                            AGivenUpTurnIsTakenAgain, TheCryptographyAgreesWithOpenSsl,
+                            ASignatureMadeHoldsForItsKeyAndMessageAlone);
 
 }  // namespace quibex::downloader

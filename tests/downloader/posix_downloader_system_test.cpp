@@ -55,6 +55,28 @@ TEST_F(PosixSavedListTest, ASavedListOpensInQuibex) {
   EXPECT_EQ(quibexOpenFailure(), 0);
 }
 
+// A file that the checker replaces keeps its permissions, also those that the umask would take
+// away; a new list gets 0644 less the umask.
+TEST_F(PosixSavedListTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasks) {
+  const mode_t umaskBefore = ::umask(027);
+  std::ofstream("kez.csv") << "old,1\r\n";
+  fs::permissions("kez.csv", fs::perms::owner_read | fs::perms::group_write |
+                                 fs::perms::others_read | fs::perms::others_write);
+  auto replacement = system.createTemporaryList(u"kez.csv");
+  replacement->write(std::string_view("new,2\r\n"));
+  replacement->commit();
+  EXPECT_EQ(fs::status("kez.csv").permissions(),
+            fs::perms::owner_read | fs::perms::group_write | fs::perms::others_read |
+                fs::perms::others_write);
+
+  auto fresh = system.createTemporaryList(u"new.csv");
+  fresh->commit();
+  EXPECT_EQ(fs::status("new.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ::umask(umaskBefore);
+  EXPECT_EQ(entries(), (Names{"kez.csv", "new.csv"}));
+}
+
 TEST_F(PosixSavedListTest, TheHeldNameRefusesQuibexThenIsGone) {
   auto hold =
       std::async(std::launch::async, [this] { system.holdListAsUnreachable(u"kez.csv", 1500ms); });

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "downloader/download_failure.h"
@@ -40,15 +41,19 @@ constexpr std::chrono::milliseconds kLookEvery{50};
 // is taken is passed over for the next.
 struct FreshFile {
   std::string name;
-  int descriptor;
+  FileDescriptor descriptor;
 };
 
 FreshFile createFresh(const std::u16string& listName, mode_t mode) {
   const auto processId = static_cast<unsigned long>(getpid());
+  // npos + 1 is 0: a name without a folder is in the current one.
+  const std::size_t nameAt = listName.rfind(u'/') + 1;
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string name = fileName(temporaryListNameOfRun(listName, processId, attempt));
-    const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (descriptor >= 0) return {std::move(name), descriptor};
+    std::string name = fileName(listName.substr(0, nameAt) +
+                                temporaryListNameOfRun(std::u16string_view(listName).substr(nameAt),
+                                                       processId, attempt));
+    FileDescriptor descriptor(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (descriptor.valid()) return {std::move(name), std::move(descriptor)};
     if (errno != EEXIST) raiseSaving("creating " + name, errno);
   }
   raiseSaving("creating a temporary list", EEXIST);
@@ -58,8 +63,15 @@ class PosixTemporaryList : public TemporaryList {
  public:
   PosixTemporaryList(std::string listName, FreshFile file)
       : listName_(std::move(listName)),
-        file_(file.descriptor),
+        file_(std::move(file.descriptor)),
         owned_(std::move(file.name), file_.get()) {}
+
+  // Gives the file the permissions of the one it is to replace. Raises with nothing left.
+  void keepPermissionsOf(const struct stat& replaced) {
+    if (::fchmod(file_.get(), replaced.st_mode & 07777) != 0) {
+      raiseSaving("keeping the permissions of " + listName_, errno);
+    }
+  }
 
   void write(std::span<const char> bytes) override {
     while (!bytes.empty()) {
@@ -105,10 +117,17 @@ class PosixTemporaryList : public TemporaryList {
 
 }  // namespace
 
+// A new list is 0644 less the umask: anyone may read it, only its owner change it. One that
+// replaces a file keeps that file's permissions, so that the checker's edit of a publisher's list
+// or signature changes its bytes alone.
 std::unique_ptr<TemporaryList> PosixDownloaderSystem::createTemporaryList(
     const std::u16string& listName) {
-  FreshFile file = createFresh(listName, 0644);
-  return std::make_unique<PosixTemporaryList>(fileName(listName), std::move(file));
+  const std::string name = fileName(listName);
+  struct stat replaced {};
+  const bool replaces = ::stat(name.c_str(), &replaced) == 0;
+  auto list = std::make_unique<PosixTemporaryList>(name, createFresh(listName, 0644));
+  if (replaces) list->keepPermissionsOf(replaced);
+  return list;
 }
 
 // The lock is taken on a temporary name and the file renamed onto the list name, so the list
@@ -120,7 +139,7 @@ std::unique_ptr<TemporaryList> PosixDownloaderSystem::createTemporaryList(
 void PosixDownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
                                                   std::chrono::milliseconds hold) {
   FreshFile file = createFresh(listName, 0);
-  const FileDescriptor held(file.descriptor);
+  const FileDescriptor held = std::move(file.descriptor);
   OwnedName owned(std::move(file.name), held.get());
   const std::string name = fileName(listName);
   if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) raiseSaving("holding " + name, errno);
@@ -134,14 +153,13 @@ void PosixDownloaderSystem::removeLeftoverList(const std::u16string& listName) {
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) raiseSaving("removing " + name, errno);
   // Only the run that holds the folder's turn writes temporary lists, so every one found now is
   // a leftover. One that cannot be removed is never taken for the list, and stays.
-  DIR* const folder = ::opendir(".");
-  if (folder == nullptr) return;
-  while (const dirent* entry = ::readdir(folder)) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("."), ::closedir);
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder.get())) {
     if (isTemporaryListName(listName, fileNameEncoding().decode(entry->d_name))) {
       ::unlink(entry->d_name);
     }
   }
-  ::closedir(folder);
 }
 
 bool PosixDownloaderSystem::waitUntilListTaken(const std::u16string& listName,

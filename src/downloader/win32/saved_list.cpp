@@ -76,8 +76,12 @@ class Win32TemporaryList : public TemporaryList {
 std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
     const std::u16string& listName) {
   const unsigned long processId = GetCurrentProcessId();
+  // npos + 1 is 0: a name without a folder or drive is in the current folder.
+  const std::size_t nameAt = listName.find_last_of(u"\\/:") + 1;
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::wstring name = toWide(temporaryListNameOfRun(listName, processId, attempt));
+    std::wstring name = toWide(
+        listName.substr(0, nameAt) +
+        temporaryListNameOfRun(std::u16string_view(listName).substr(nameAt), processId, attempt));
     // Nobody else may open the list while it is written; hidden, so that a user looking into the
     // folder does not take it for the list.
     FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -1,7 +1,9 @@
-// The list's signature checked with CNG: the public key imported as a BCRYPT_ECCPUBLIC_BLOB, the
-// message hashed with SHA-256, and r and s checked against the hash.
+// The list's signature checked and made with CNG: the key imported as a BCRYPT_ECCPUBLIC_BLOB or
+// BCRYPT_ECCPRIVATE_BLOB, the message hashed with SHA-256, and r and s checked against the hash
+// or made from it.
 #include "downloader/win32/win32_signature_check.h"
 
+#include "downloader/download_failure.h"
 #include "downloader/win32/bcrypt_api.h"
 
 namespace quibex::downloader {
@@ -32,6 +34,26 @@ bool Win32SignatureCheck::signatureHolds(const PublicKey& key, std::string_view 
   if (status == kInvalidSignature) return false;
   checkStatus(status, "BCryptVerifySignature");
   return true;
+}
+
+RawSignature Win32SignatureCheck::sign(const PrivateKey& key, std::string_view message) const {
+  const AlgorithmProvider algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  const ImportedKey privateKey(algorithm, BCRYPT_ECCPRIVATE_BLOB,
+                               eccKeyBlob(BCRYPT_ECDSA_PRIVATE_P256_MAGIC, key.point, key.scalar));
+  if (privateKey.get() == nullptr) {
+    throw DownloaderError(DownloadFailure::Internal, 0, "CNG refuses the private key");
+  }
+  std::string hash = sha256WithCng(message);
+  RawSignature raw{};
+  ULONG size = 0;
+  checkStatus(bcrypt().signHash(privateKey.get(), nullptr, reinterpret_cast<PUCHAR>(hash.data()),
+                                static_cast<ULONG>(hash.size()), raw.data(),
+                                static_cast<ULONG>(raw.size()), &size, 0),
+              "BCryptSignHash");
+  if (size != raw.size()) {
+    throw DownloaderError(DownloadFailure::Internal, 0, "CNG gave a signature of another size");
+  }
+  return raw;
 }
 
 }  // namespace quibex::downloader

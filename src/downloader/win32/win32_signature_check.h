@@ -10,6 +10,7 @@ class Win32SignatureCheck : public SignatureCheck {
   std::string sha256(std::string_view bytes) const override;
   bool signatureHolds(const PublicKey& key, std::string_view message,
                       const RawSignature& signature) const override;
+  RawSignature sign(const PrivateKey& key, std::string_view message) const override;
 };
 
 }  // namespace quibex::downloader

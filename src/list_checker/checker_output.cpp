@@ -1,0 +1,109 @@
+// Each result of the checker in text or JSON, written to the system's streams.
+#include "list_checker/checker_output.h"
+
+#include "list_checker/json_report.h"
+#include "list_checker/text_report.h"
+#include "list_checker/visible_text.h"
+#include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
+
+namespace quibex::checker {
+
+namespace {
+
+LineWriter reportLines(CheckerSystem& system) {
+  return [&system](const std::u16string& line) { system.writeReport(line + u"\n"); };
+}
+
+void writeJson(CheckerSystem& system, const JsonDocument& document) {
+  system.writeJson(jsonText(document));
+}
+
+}  // namespace
+
+CheckerOutput::CheckerOutput(CheckerSystem& system, OutputFormat format)
+    : system_(system), format_(format) {}
+
+void CheckerOutput::usage(const std::u16string& usage) { system_.writeReport(usage); }
+
+void CheckerOutput::usageError(const std::u16string& usage) { system_.writeError(usage); }
+
+void CheckerOutput::noCodePageNamed(const std::u16string& name) {
+  system_.writeError(u"quibex-list: no code page is named " + name + u"\n");
+}
+
+void CheckerOutput::check(const CheckedList& checked) {
+  if (format_ == OutputFormat::Json) return writeJson(system_, checkJson(checked));
+  writeCheckReport(checked, reportLines(system_));
+}
+
+void CheckerOutput::changes(const CheckedList& before, const CheckedList& after,
+                            const std::vector<ListChange>& changes) {
+  if (format_ == OutputFormat::Json) return writeJson(system_, changesJson(before, after, changes));
+  writeChangesReport(before, after, changes, reportLines(system_));
+}
+
+void CheckerOutput::fetchFailure(const std::u16string& url, const FetchFailureReport& failure) {
+  if (format_ == OutputFormat::Json) return writeJson(system_, fetchFailureJson(url, failure));
+  writeFetchFailureReport(url, failure, reportLines(system_));
+}
+
+void CheckerOutput::edit(const std::u16string& file, const ListEdit& edit,
+                         const EditedList& edited, const CheckedList& before,
+                         const CheckedList& after, const std::vector<ListChange>& changes) {
+  if (format_ == OutputFormat::Json) {
+    return writeJson(system_, editJson(file, edit, edited, before, after, changes));
+  }
+  const LineWriter writeLine = reportLines(system_);
+  writeLine(visibleText(file) + u": " + edited.done);
+  writeChangesReport(before, after, changes, writeLine);
+}
+
+void CheckerOutput::editRefusal(const std::u16string& file, const ListEdit& edit,
+                                const std::u16string& reason) {
+  if (format_ == OutputFormat::Json) return writeJson(system_, editRefusalJson(file, edit, reason));
+  system_.writeError(u"quibex-list: " + visibleText(file) + u" is left as it is: " + reason +
+                     u"\n");
+}
+
+void CheckerOutput::listSigned(const ListSigned& signedList) {
+  const std::string expires = downloader::formatDate(signedList.expires);
+  if (format_ == OutputFormat::Json) {
+    return writeJson(system_, JsonDocument{{"file", encodeUtf8(signedList.file)},
+                                           {"signature", encodeUtf8(signedList.signature)},
+                                           {"key", signedList.keyName},
+                                           {"expires", expires}});
+  }
+  system_.writeReport(visibleText(signedList.signature) + u": " + visibleText(signedList.file) +
+                      u" (" + decimal(signedList.listSize) + u" bytes) signed with the key " +
+                      ascii(signedList.keyName) + u", good through " + ascii(expires) +
+                      u" (UTC)\n");
+}
+
+void CheckerOutput::verification(const std::u16string& file,
+                                 const downloader::SignatureVerdict& verdict) {
+  if (format_ == OutputFormat::Json) {
+    JsonDocument result = {{"holds", !verdict.fault}};
+    if (verdict.fault) result["fault"] = downloader::signatureFaultKind(*verdict.fault);
+    result["detail"] = verdict.detail;
+    return writeJson(system_, JsonDocument{{"file", encodeUtf8(file)}, {"signature", result}});
+  }
+  if (verdict.fault) {
+    system_.writeReport(visibleText(file) + u": signature: " +
+                        ascii(downloader::signatureFaultName(*verdict.fault)) + u": " +
+                        ascii(verdict.detail) + u"\n");
+  } else {
+    system_.writeReport(visibleText(file) + u": the signature holds: " + ascii(verdict.detail) +
+                        u"\n");
+  }
+}
+
+void CheckerOutput::signatureRefusal(const std::u16string& file, const std::u16string& reason) {
+  if (format_ == OutputFormat::Json) {
+    return writeJson(system_,
+                     JsonDocument{{"file", encodeUtf8(file)}, {"error", encodeUtf8(reason)}});
+  }
+  system_.writeError(u"quibex-list: " + reason + u"\n");
+}
+
+}  // namespace quibex::checker

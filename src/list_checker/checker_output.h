@@ -1,0 +1,59 @@
+// Everything the checker writes, in the form that --format chose: the reports of text_report.h
+// and json_report.h, the commands' own lines, and the messages about the command itself.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "downloader/list_signature.h"
+#include "list_checker/checker_arguments.h"
+#include "list_checker/checker_system.h"
+#include "list_checker/fetched_list.h"
+#include "list_checker/list_changes.h"
+#include "list_checker/list_check.h"
+#include "list_checker/list_edit.h"
+
+namespace quibex::checker {
+
+// A list signed: the signature file written, the key that signed it and the day it holds through.
+struct ListSigned {
+  std::u16string file;
+  std::u16string signature;
+  std::size_t listSize = 0;
+  std::string keyName;  // "sha256:" and the key's digest
+  std::chrono::sys_days expires;
+};
+
+class CheckerOutput {
+ public:
+  CheckerOutput(CheckerSystem& system, OutputFormat format);
+
+  // The usage text, asked for (on the report) or after words that make no command (as an error).
+  void usage(const std::u16string& usage);
+  void usageError(const std::u16string& usage);
+  // --code-page named a code page that the system does not know.
+  void noCodePageNamed(const std::u16string& name);
+
+  void check(const CheckedList& checked);
+  void changes(const CheckedList& before, const CheckedList& after,
+               const std::vector<ListChange>& changes);
+  void fetchFailure(const std::u16string& url, const FetchFailureReport& failure);
+
+  // --set and --remove: the edit made, with the changes it makes; or why the list is unchanged.
+  void edit(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
+            const CheckedList& before, const CheckedList& after,
+            const std::vector<ListChange>& changes);
+  void editRefusal(const std::u16string& file, const ListEdit& edit, const std::u16string& reason);
+
+  // --sign and --verify: what was done, or why it could not be.
+  void listSigned(const ListSigned& signedList);
+  void verification(const std::u16string& file, const downloader::SignatureVerdict& verdict);
+  void signatureRefusal(const std::u16string& file, const std::u16string& reason);
+
+ private:
+  CheckerSystem& system_;
+  OutputFormat format_;
+};
+
+}  // namespace quibex::checker
