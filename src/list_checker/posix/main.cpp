@@ -15,6 +15,7 @@
 #include "platform/posix/list_file.h"
 #include "platform/posix/text_encoding.h"
 #include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
   std::optional<quibex::CodePages> codePages(const std::optional<std::u16string>& given) override {
     try {
       quibex::CodePage chosen =
-          codePageNamed(given ? quibex::toUtf8(*given) : quibex::localeCharacterSet());
+          codePageNamed(given ? quibex::encodeUtf8(*given) : quibex::localeCharacterSet());
       if (given) chosen.name = *given;
       return quibex::CodePages{std::move(chosen), codePageNamed("UTF-8"), codePageNamed("CP932"),
                                u"--code-page CP932"};
@@ -74,9 +75,13 @@ class PosixCheckerSystem : public quibex::CheckerSystem {
                                      url);
   }
 
-  void writeReport(const std::u16string& lines) override { write(stdout, quibex::toUtf8(lines)); }
+  void writeReport(const std::u16string& lines) override {
+    write(stdout, quibex::encodeUtf8(lines));
+  }
   void writeJson(const std::string& utf8) override { write(stdout, utf8); }
-  void writeError(const std::u16string& lines) override { write(stderr, quibex::toUtf8(lines)); }
+  void writeError(const std::u16string& lines) override {
+    write(stderr, quibex::encodeUtf8(lines));
+  }
 
   quibex::LocaleEncoding& locale() { return locale_; }
 

@@ -18,6 +18,7 @@
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/windows_api.h"
 #include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void writeText(DWORD stream, const std::u16string& text) {
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
-    writeBytes(handle, quibex::toUtf8(lines));
+    writeBytes(handle, quibex::encodeUtf8(lines));
   }
 }
 
