@@ -12,6 +12,12 @@ set(QUIBEX_LIST_DEADLINE_SECONDS 60 CACHE STRING
 set(QUIBEX_LIST_PUBLIC_KEY "" CACHE FILEPATH
     "PEM public key (ECDSA P-256) that the list must be signed by; empty: lists are not signed")
 
+# The base64 of a P-256 SubjectPublicKeyInfo with an uncompressed point: its length, and its first
+# characters, the same for every key (the DER before the point, and the point's 0x04).
+# signature_encoding_test.cpp holds them to the DER that the downloader reads and writes.
+set(QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH 124)
+set(QUIBEX_P256_PUBLIC_KEY_BASE64_START "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE")
+
 # quibex_list_public_key(<variable> <PEM file or empty>)
 # The key as the downloader's settings carry it: the PEM block on one line (the program reads it
 # whatever the blanks), or empty for none. Stops the configure step for anything but a P-256
@@ -25,13 +31,12 @@ function(quibex_list_public_key variable file)
     message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY names no file: ${file}")
   endif()
   file(READ "${file}" pem)
-  # The base64 of a P-256 SubjectPublicKeyInfo with an uncompressed point: 124 characters, the
-  # first 36 the same for every key.
   string(REGEX MATCH "-----BEGIN PUBLIC KEY-----[\r\n]+([A-Za-z0-9+/=\r\n]+)-----END PUBLIC KEY-----"
          block "${pem}")
   string(REGEX REPLACE "[\r\n]" "" body "${CMAKE_MATCH_1}")
   string(LENGTH "${body}" length)
-  if(NOT block OR NOT length EQUAL 124 OR NOT body MATCHES "^MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE")
+  if(NOT block OR NOT length EQUAL QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH
+     OR NOT body MATCHES "^${QUIBEX_P256_PUBLIC_KEY_BASE64_START}")
     message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY is no PEM public key of the curve P-256 "
       "(openssl ec -in key.pem -pubout -out public.pem makes one): ${file}")
   endif()

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace quibex::expected {
 
@@ -24,10 +24,10 @@ struct ShownBox {
 // How a failing test shows a box: in UTF-8, its line ends spelled out.
 inline void PrintTo(const ShownBox& box, std::ostream* out) {
   std::string text;
-  for (const char c : utf8(box.text)) {
+  for (const char c : encodeUtf8(box.text)) {
     text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
   }
-  *out << "{\"" << utf8(box.title) << "\", "
+  *out << "{\"" << encodeUtf8(box.title) << "\", "
        << (box.style == BoxStyle::Critical ? "critical" : "information") << ", \"" << text
        << "\"}";
 }

@@ -4,12 +4,12 @@
 #include <set>
 #include <utility>
 
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace quibex::fake {
 
 std::u16string decodeIn(CodePage codePage, std::string_view bytes) {
-  if (codePage == CodePage::Utf8) return utf16(bytes);
+  if (codePage == CodePage::Utf8) return decodeUtf8(bytes);
   std::u16string text;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);

@@ -21,7 +21,7 @@ namespace quibex::fake {
 // The code pages the fake decodes in. The list reader takes a shorter way through the list when
 // every ASCII byte decodes to itself, so they keep or break ASCII each in its own way.
 enum class CodePage {
-  // A multi-byte character set, decoded strictly (support/utf8.h): shows whether an item cut by
+  // A multi-byte character set, decoded strictly (text_util/utf8.h): shows whether an item cut by
   // a block boundary is decoded whole.
   Utf8,
   // Every byte to the code unit of the same value, so that the bytes of every item stay

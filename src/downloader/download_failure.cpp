@@ -2,12 +2,30 @@
 #include "downloader/download_failure.h"
 
 #include <array>
+#include <string_view>
 
+#include "downloader/fetch_rules.h"
 #include "downloader/shown_text.h"
 
 namespace quibex::downloader {
 
 namespace {
+
+// The redirect kind's meaning names the most redirects a fetch follows. It is written out here,
+// digit by digit, so that the table stays a constant.
+constexpr std::string_view kRedirectMeaningStart =
+    "a redirect to an address that is not https, or more than ";
+constexpr auto kRedirectMeaning = [] {
+  std::array<char, kRedirectMeaningStart.size() + 11> text{};  // room for an int's digits, a NUL
+  std::size_t end = kRedirectMeaningStart.copy(text.data(), kRedirectMeaningStart.size());
+  char digits[10] = {};
+  std::size_t count = 0;
+  for (int rest = kMaxRedirects; rest > 0 || count == 0; rest /= 10) {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  }
+  while (count > 0) text[end++] = digits[--count];
+  return text;
+}();
 
 constexpr std::array kTable = {
     DownloadFailureRow{DownloadFailure::CommandLine, "command-line",
@@ -23,8 +41,7 @@ constexpr std::array kTable = {
     DownloadFailureRow{DownloadFailure::TooLarge, "too-large", "the list is larger than the limit"},
     DownloadFailureRow{DownloadFailure::Deadline, "deadline",
                        "the whole fetch took longer than the deadline"},
-    DownloadFailureRow{DownloadFailure::Redirect, "redirect",
-                       "a redirect to an address that is not https, or more than 5"},
+    DownloadFailureRow{DownloadFailure::Redirect, "redirect", kRedirectMeaning.data()},
     DownloadFailureRow{DownloadFailure::Saving, "saving",
                        "the list could not be written, renamed or removed in the current folder"},
     DownloadFailureRow{DownloadFailure::Internal, "internal",

@@ -1,6 +1,9 @@
 // Reading the checker's command line.
 #include "list_checker/checker_arguments.h"
 
+#include "downloader/list_signature.h"
+#include "text_util/ascii_text.h"
+
 namespace quibex {
 
 namespace {
@@ -160,7 +163,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"                  is not listed), and tell what its users will see\n"
          u"  --remove        take APP's records out of LIST, and tell what its users will see\n"
          u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem,\n"
-         u"                  good through the day YYYY-MM-DD (UTC; default: 90 days on)\n"
+         u"                  good through the day YYYY-MM-DD (UTC; default: " +
+         decimal(downloader::kDefaultSignatureDays) +
+         u" days on)\n"
          u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
          u"  --help          print this text\n"
          u"\n"

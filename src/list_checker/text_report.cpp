@@ -4,6 +4,7 @@
 
 #include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 
 namespace quibex {
 
@@ -126,7 +127,8 @@ void writeFetchFailureReport(const std::u16string& url, const FetchFailureReport
                         decimal(failure.number) + u" (" + ascii(failure.kind) + u", " +
                         ascii(failure.meaning) + u")";
   if (failure.systemCode != 0) line += u", system code " + decimal(failure.systemCode);
-  if (!failure.detail.empty()) line += u": " + visibleText(ascii(failure.detail));
+  // The detail is UTF-8 and may quote what a server sent, such as a host name outside ASCII.
+  if (!failure.detail.empty()) line += u": " + visibleText(decodeUtf8(failure.detail));
   writeLine(line);
 }
 

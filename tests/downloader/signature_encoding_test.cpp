@@ -86,5 +86,15 @@ TEST(PublicKeyPem, TakesOnlyAnUncompressedP256Key) {
   EXPECT_FALSE(publicKeyFromPem("no key"));
 }
 
+// The configure step checks a publisher's key by the base64 of its DER (downloader_settings.cmake),
+// before any of this code runs: the two must agree on what every P-256 key begins with.
+TEST(PublicKeyPem, BeginsAsTheConfigureStepExpects) {
+  for (const char fill : {'\x00', '\x5A', '\xFF'}) {
+    const std::string base64 = encodeBase64(subjectPublicKeyInfo('\x04' + std::string(64, fill)));
+    EXPECT_EQ(base64.size(), std::size_t{QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH});
+    EXPECT_TRUE(base64.starts_with(QUIBEX_P256_PUBLIC_KEY_BASE64_START)) << base64;
+  }
+}
+
 }  // namespace
 }  // namespace quibex::downloader

@@ -43,8 +43,9 @@ std::string describe(const std::vector<Box>& boxes) {
   std::ostringstream out;
   out << boxes.size() << " box(es)";
   for (const Box& box : boxes) {
-    out << "\n  [" << utf8(box.title) << (box.style == BoxStyle::Critical ? ", critical] " : "] ")
-        << shortened(utf8(box.text));
+    out << "\n  [" << encodeUtf8(box.title)
+        << (box.style == BoxStyle::Critical ? ", critical] " : "] ")
+        << shortened(encodeUtf8(box.text));
   }
   return out.str();
 }

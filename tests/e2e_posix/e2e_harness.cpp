@@ -135,7 +135,7 @@ std::vector<Box> QuibexRun::boxes() const {
   bool firstLine = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("+-- ")) {
-      box = Box{u"", utf16(line.substr(4, line.rfind(' ') - 4)), BoxStyle::Information};
+      box = Box{u"", decodeUtf8(line.substr(4, line.rfind(' ') - 4)), BoxStyle::Information};
       firstLine = true;
     } else if (box && line == "|                 [ OK ]") {
       boxes.push_back(*box);
@@ -143,7 +143,7 @@ std::vector<Box> QuibexRun::boxes() const {
     } else if (box && line.starts_with("| ") && line.size() >= 6) {
       if (firstLine && line.substr(2, 3) == "(x)") box->style = BoxStyle::Critical;
       if (!firstLine) box->text += u"\r\n";
-      box->text += utf16(line.substr(6));
+      box->text += decodeUtf8(line.substr(6));
       firstLine = false;
     }
   }

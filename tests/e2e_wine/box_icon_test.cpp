@@ -34,7 +34,7 @@ TEST_P(BoxIcons, ShowTheStyleIcon) {
   BoxProbe& probe = startQuibex(GetParam().arguments);
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), GetParam().title);
+  EXPECT_EQ(encodeUtf8(shown.box->title), GetParam().title);
   EXPECT_EQ(shown.box->icon, GetParam().icon);
   probe.pressOk();
   EXPECT_TRUE(probe.waitExit().exitCode);

@@ -10,7 +10,7 @@ TEST_F(WineTest, DownloaderStartedMinimizedInTheSameFolder) {
   BoxProbe& probe = startQuibex(u"APP1 1.0");
   const std::map<std::string, std::string> record = downloaderRecord();
   EXPECT_EQ(record.at("commandline"), "NAPLOX.exe kez.csv");
-  EXPECT_EQ(utf16(record.at("cwd")), windowsPath(folder_));
+  EXPECT_EQ(decodeUtf8(record.at("cwd")), windowsPath(folder_));
   EXPECT_EQ(record.at("showwindow"), "1");
   EXPECT_EQ(record.at("show"), "2");  // SW_SHOWMINIMIZED
   // With no list the program waits on, without a box.
@@ -32,11 +32,11 @@ TEST_F(WineTest, FailingExistenceTestIsReportedOnce) {
   std::filesystem::remove(workFolder_);
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
-  EXPECT_EQ(utf8(shown.box->title), "quibex");
+  EXPECT_EQ(encodeUtf8(shown.box->title), "quibex");
   // The system's own error code behind 53 may be either "file" or "path not found".
-  EXPECT_TRUE(utf8(shown.box->text).starts_with(
+  EXPECT_TRUE(encodeUtf8(shown.box->text).starts_with(
       "failure 53 (file not found) in looking for the version list, system error "))
-      << utf8(shown.box->text);
+      << encodeUtf8(shown.box->text);
   const auto [most, exitCode] = probe.watch(12s);
   EXPECT_EQ(most, 1);
   EXPECT_FALSE(exitCode);
@@ -71,7 +71,7 @@ TEST_P(DownloaderStartFailure, IsReportedAndEndsTheProgram) {
     writeFile(file("NAPLOX.exe"), "not a program\r\n");
   }
   BoxProbe& probe = startQuibex(u"APP1 1.0");
-  expectBoxThenEnd(probe, "quibex", utf16(GetParam().report), GetParam().number);
+  expectBoxThenEnd(probe, "quibex", decodeUtf8(GetParam().report), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloader, DownloaderStartFailure,

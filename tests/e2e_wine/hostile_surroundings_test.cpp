@@ -90,24 +90,25 @@ TEST_P(VersionInTheBox, StaysOnItsLineAndTheBoxEndsWithTheDownloadPage) {
   BoxProbe& probe = startQuibex(u"APP1 1.0");
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box) << "no box; exit code " << shown.exitCode.value_or(-1);
-  EXPECT_EQ(utf8(shown.box->title), "information");
+  EXPECT_EQ(encodeUtf8(shown.box->title), "information");
   const std::u16string& text = shown.box->text;
 
   const std::u16string ending = u"\r\nDL_Site:\r\n" + kDownloadPage;
-  ASSERT_TRUE(text.ends_with(ending)) << utf8(text);
+  ASSERT_TRUE(text.ends_with(ending)) << encodeUtf8(text);
   const std::u16string versionLine = text.substr(0, text.size() - ending.size());
   // The version's line as it is for an empty version: the texts on either side of it.
   const std::u16string emptyVersionText = newVersionText(u"");
   const std::u16string emptyLine =
       emptyVersionText.substr(0, emptyVersionText.size() - ending.size());
   const std::size_t versionStart = emptyLine.find(u'(') + 1;
-  EXPECT_TRUE(versionLine.starts_with(emptyLine.substr(0, versionStart))) << utf8(versionLine);
-  EXPECT_TRUE(versionLine.ends_with(emptyLine.substr(versionStart))) << utf8(versionLine);
+  EXPECT_TRUE(versionLine.starts_with(emptyLine.substr(0, versionStart)))
+      << encodeUtf8(versionLine);
+  EXPECT_TRUE(versionLine.ends_with(emptyLine.substr(versionStart))) << encodeUtf8(versionLine);
   EXPECT_TRUE(std::none_of(versionLine.begin(), versionLine.end(), isControlCharacter))
-      << utf8(versionLine);
+      << encodeUtf8(versionLine);
   for (const std::u16string& part : GetParam().seen) {
-    EXPECT_NE(versionLine.find(part), std::u16string::npos) << utf8(part) << " not in "
-                                                            << utf8(versionLine);
+    EXPECT_NE(versionLine.find(part), std::u16string::npos) << encodeUtf8(part) << " not in "
+                                                            << encodeUtf8(versionLine);
   }
   probe.pressOk();
   EXPECT_EQ(probe.waitExit().exitCode, 0);

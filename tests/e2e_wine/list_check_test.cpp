@@ -19,7 +19,7 @@ TEST_F(WineTest, NewVersionBoxAfterTheListIsDeleted) {
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box);
   EXPECT_EQ(shown.box->boxesOfProcess, 1);
-  EXPECT_EQ(utf8(shown.box->title), "information");
+  EXPECT_EQ(encodeUtf8(shown.box->title), "information");
   EXPECT_EQ(shown.box->text, newVersionText(u"2.0"));
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   EXPECT_FALSE(std::filesystem::exists(file("kez.csv")));
@@ -47,7 +47,7 @@ TEST_P(SilentOutcomes, EndWithoutABoxAndDeleteTheList) {
   provideDownloader(GetParam().list);
   BoxProbe& probe = startQuibex(u"APP1 1.0");
   const Outcome ended = probe.waitExit(kBoxBound);
-  EXPECT_FALSE(ended.box) << "a box: " << (ended.box ? utf8(ended.box->text) : "");
+  EXPECT_FALSE(ended.box) << "a box: " << (ended.box ? encodeUtf8(ended.box->text) : "");
   EXPECT_EQ(ended.exitCode, 0);
   EXPECT_FALSE(std::filesystem::exists(file("kez.csv")));
   // The downloader wrote the list, so the check really read one.
@@ -192,7 +192,7 @@ class ListChecker : public WineTest {
 
 // The new-version box's lines, each indented as the report writes them.
 std::string indentedBox(const std::u16string& text) {
-  const std::string box = utf8(text);
+  const std::string box = encodeUtf8(text);
   std::string lines;
   for (std::size_t start = 0;;) {
     const std::size_t end = box.find("\r\n", start);

@@ -188,7 +188,7 @@ TEST_P(NaploxShows, ItsWindowInTheShowStateItWasStartedWith) {
   const std::optional<ShownWindow> shown = waitWindow(probe());
   ASSERT_TRUE(shown) << "no window";
   EXPECT_EQ(shown->iconic, minimized);
-  EXPECT_EQ(utf8(shown->title), downloader::builtInProductName());
+  EXPECT_EQ(encodeUtf8(shown->title), downloader::builtInProductName());
   const auto has = [&](const std::u16string& className, const std::u16string* text) {
     return std::any_of(shown->children.begin(), shown->children.end(), [&](const auto& child) {
       return child.first == className && (text == nullptr || child.second == *text);
@@ -425,7 +425,7 @@ class NaploxWithQuibex : public NaploxTest {
  protected:
   // quibex finds the test variant on the Windows PATH, under the name it starts.
   BoxProbe& startQuibexWithTheDownloader() {
-    variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+    variables_["WINEPATH"] = encodeUtf8(windowsPath(testDownloader().parent_path()));
     return startQuibex(u"demo-app 1.0");
   }
 };
@@ -486,7 +486,7 @@ TEST_P(NaploxInstances, EachEndsWithTheBoxOfTheServedListAndNothingIsLeft) {
   const InstancesCase& instances = GetParam();
   std::optional<dt::TestServer> served;
   if (instances.siteUp) served.emplace(server(), std::vector<std::string>{"serve"});
-  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  variables_["WINEPATH"] = encodeUtf8(windowsPath(testDownloader().parent_path()));
   std::vector<std::unique_ptr<BoxProbe>> quibex;
   for (int i = 0; i < instances.count; ++i) {
     if (i > 0) std::this_thread::sleep_for(instances.apart);
@@ -555,7 +555,7 @@ TEST_P(NaploxSlowOwner, BothQuibexAreAnsweredAndNothingIsLeft) {
     GTEST_SKIP() << "the emulated downloader's fetch may end after the other's bound";
   }
   const dt::TestServer served(server(), GetParam().mode);
-  variables_["WINEPATH"] = utf8(windowsPath(programs().naploxShortTurnTest.parent_path()));
+  variables_["WINEPATH"] = encodeUtf8(windowsPath(programs().naploxShortTurnTest.parent_path()));
   std::vector<std::unique_ptr<BoxProbe>> quibex;
   for (int i = 0; i < 2; ++i) {
     if (i > 0) std::this_thread::sleep_for(1s);
@@ -588,7 +588,7 @@ TEST_F(NaploxWithQuibex, AReadOnlyLeftoverListIsRemovedAndNeverTakenForThisRunsL
   const dt::TestServer served(server(), {"serve"});
   writeFile(workFolder_ / "kez.csv", "demo-app,0.5\r\n");
   // The probe that sets the attribute starts quibex too: it has the downloader on its PATH.
-  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  variables_["WINEPATH"] = encodeUtf8(windowsPath(testDownloader().parent_path()));
   constexpr unsigned long kReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
   // Wine reads the archive attribute back beside it.
   ASSERT_NE(probe().setAttributes(u"kez.csv", kReadOnly).value_or(0) & kReadOnly, 0UL);
@@ -626,7 +626,7 @@ TEST_F(NaploxWithQuibex, ARunTerminatedDuringADownloadLeavesNothingTheNextRunKee
   }
   EXPECT_FALSE(std::filesystem::exists(workFolder_ / "kez.csv"));
   const dt::TestServer served(server(), {"serve"});
-  variables_["WINEPATH"] = utf8(windowsPath(testDownloader().parent_path()));
+  variables_["WINEPATH"] = encodeUtf8(windowsPath(testDownloader().parent_path()));
   BoxProbe next(session(), workFolder_, folder_ / "next-probe.log", variables_);
   ASSERT_TRUE(next.start(quotedQuibex() + u" demo-app 1.0"));
   expectBoxThenEnd(next, "information", newVersionText(u"2.0"));

@@ -51,7 +51,7 @@ std::u16string windowsPath(const std::filesystem::path& path) {
   for (char& c : dos) {
     if (c == '/') c = '\\';
   }
-  return utf16(dos);
+  return decodeUtf8(dos);
 }
 
 const Programs& programs() {
@@ -172,7 +172,7 @@ Outcome BoxProbe::outcome(const std::string& reply) {
 bool BoxProbe::start(const std::u16string& commandLine) {
   const std::string reply = ask("start " + hex(commandLine), kProbeStartBound);
   if (reply.rfind("started ", 0) == 0) return true;
-  ADD_FAILURE() << "the probe could not start " << utf8(commandLine) << ": " << reply;
+  ADD_FAILURE() << "the probe could not start " << encodeUtf8(commandLine) << ": " << reply;
   return false;
 }
 
@@ -231,11 +231,11 @@ void WineTest::SetUp() {
 
 void WineTest::provideDownloader(std::optional<std::string> listBytes,
                                  std::chrono::milliseconds hold) {
-  variables_["WINEPATH"] = utf8(windowsPath(programs().standInDownloader.parent_path()));
-  variables_["QUIBEX_STANDIN_RECORD"] = utf8(windowsPath(file("downloader.record")));
+  variables_["WINEPATH"] = encodeUtf8(windowsPath(programs().standInDownloader.parent_path()));
+  variables_["QUIBEX_STANDIN_RECORD"] = encodeUtf8(windowsPath(file("downloader.record")));
   if (listBytes) {
     writeFile(file("list.source"), *listBytes);
-    variables_["QUIBEX_STANDIN_LIST"] = utf8(windowsPath(file("list.source")));
+    variables_["QUIBEX_STANDIN_LIST"] = encodeUtf8(windowsPath(file("list.source")));
   }
   if (hold.count() > 0) variables_["QUIBEX_STANDIN_HOLD_MS"] = std::to_string(hold.count());
 }
@@ -245,7 +245,7 @@ void WineTest::expectBoxThenEnd(BoxProbe& probe, const std::string& title,
   const Outcome shown = probe.waitBox();
   ASSERT_TRUE(shown.box) << "no box; exit code " << shown.exitCode.value_or(-1);
   EXPECT_EQ(shown.box->boxesOfProcess, 1);
-  EXPECT_EQ(utf8(shown.box->title), title);
+  EXPECT_EQ(encodeUtf8(shown.box->title), title);
   EXPECT_EQ(shown.box->text, text);
   EXPECT_EQ(shown.box->buttons, std::vector<std::u16string>{u"OK"});
   probe.pressOk();

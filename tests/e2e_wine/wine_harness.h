@@ -17,7 +17,7 @@
 
 #include "expected_texts.h"
 #include "support/child_process.h"
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace quibex::wine {
 

@@ -1,7 +1,7 @@
 // Fuzz target for the POSIX layer's character set conversion in a UTF-8 locale: arbitrary bytes
 // decoded as the list's items are, and arbitrary UTF-16 encoded as names and arguments are,
-// held against the tests' strict UTF-8, which decodes every invalid byte to U+FFFD on its own
-// as the list's reader relies on.
+// held against the core's strict UTF-8 (text_util/utf8.h), which decodes every invalid byte to
+// U+FFFD on its own as the list's reader relies on.
 //
 // Input layout: byte 0 even: the rest is bytes to decode; odd: the rest is UTF-16 code units,
 // two bytes each, little-endian, to encode.
@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/posix/text_encoding.h"
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(!holdsLoneSurrogate(decoded), "decoding made a lone surrogate");
     expect(decoded == expected, "decoding differs from the strict UTF-8 model");
     if (valid) {
-      expect(quibex::toUtf8(decoded) == rest, "valid UTF-8 does not come back from toUtf8");
+      expect(quibex::encodeUtf8(decoded) == rest, "valid UTF-8 does not come back from encodeUtf8");
       expect(encoding().encode(decoded) == rest, "valid UTF-8 does not come back from encode");
     }
     return 0;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(valid, "encoding made invalid UTF-8");
   expect(back == withLoneSurrogatesAsQuestionMarks(text), "encoding lost or changed a character");
   if (!holdsLoneSurrogate(text)) {
-    expect(quibex::toUtf8(text) == encoded, "toUtf8 and encode disagree");
+    expect(quibex::encodeUtf8(text) == encoded, "encodeUtf8 and encode disagree");
   }
   return 0;
 }

@@ -78,7 +78,7 @@ Verdict verdictOf(const std::string& output) {
   for (std::string line; std::getline(lines, line);) {
     if (box && line.starts_with("  ")) {
       if (!firstTextLine) box->text += u"\r\n";
-      box->text += utf16(line.substr(2));
+      box->text += decodeUtf8(line.substr(2));
       firstTextLine = false;
       continue;
     }
@@ -90,7 +90,7 @@ Verdict verdictOf(const std::string& output) {
     if (what.starts_with("box \"")) {
       const std::size_t titleEnd = what.find("\", ");
       const bool critical = what.substr(titleEnd + 3) == "critical icon:";
-      verdict.boxes.push_back({u"", utf16(what.substr(5, titleEnd - 5)),
+      verdict.boxes.push_back({u"", decodeUtf8(what.substr(5, titleEnd - 5)),
                                critical ? BoxStyle::Critical : BoxStyle::Information});
       box = &verdict.boxes.back();
       firstTextLine = true;

@@ -219,7 +219,7 @@ TEST(TrapVerdicts, TheRecordAfterTheMarkedOneWins) {
   const CheckerRun run = runChecker(folder.path(), {"--format", "json", "kez.csv", "Editor", "1.0"});
   const nlohmann::json boxes = nlohmann::json::parse(run.output).at("verdict").at("boxes");
   ASSERT_EQ(boxes.size(), 1u);
-  const std::string shown = toUtf8(expected::newVersionText(u"3.0"));
+  const std::string shown = encodeUtf8(expected::newVersionText(u"3.0"));
   EXPECT_EQ(boxes[0].at("lines")[0], shown.substr(0, shown.find("\r\n")));
 }
 

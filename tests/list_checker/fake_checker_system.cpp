@@ -1,7 +1,7 @@
 // The fake checker system's files, code pages and streams.
 #include "fake_checker_system.h"
 
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace quibex::checker {
 
@@ -30,8 +30,8 @@ class FakeReplacement : public downloader::TemporaryList {
 };
 
 CodePage utf8CodePage() {
-  return {u"UTF-8", [](std::string_view bytes) { return utf16(bytes); },
-          [](std::u16string_view text) { return utf8(text); }};
+  return {u"UTF-8", [](std::string_view bytes) { return decodeUtf8(bytes); },
+          [](std::u16string_view text) { return encodeUtf8(text); }};
 }
 
 CodePage latin1CodePage() {
@@ -77,8 +77,8 @@ ListSource FakeCheckerSystem::file(const std::u16string& name) {
           }};
 }
 
-void FakeCheckerSystem::writeReport(const std::u16string& lines) { report += utf8(lines); }
+void FakeCheckerSystem::writeReport(const std::u16string& lines) { report += encodeUtf8(lines); }
 
-void FakeCheckerSystem::writeError(const std::u16string& lines) { errors += utf8(lines); }
+void FakeCheckerSystem::writeError(const std::u16string& lines) { errors += encodeUtf8(lines); }
 
 }  // namespace quibex::checker

@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://quibex.test:8443/kez.csv"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// What a server sent is told as it was sent, in UTF-8: here a redirect to a host outside ASCII.
+TEST(FetchFailure, ToldWithTheServersTextInUtf8) {
+  const Scratch scratch;
+  const std::string target = "http://b\xC3\xBC" "cher.test:8443/\xE8\xA1\xA8.csv";
+  TestServer server(scratch.root / "server", {"redirect", target});
+  const FetchRun run = runFetch(scratch, {"--fetch"});
+  EXPECT_EQ(run.output.substr(run.output.find("): ") + 3),
+            "redirected to an address that is not https: " + target + "\n");
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
 // The variant with the downloader's signing test key built in checks the signature as the
 // downloader does: a list signed by quibex-list --sign with the publisher's key is checked, a list
 // changed after signing is the signature's failure.

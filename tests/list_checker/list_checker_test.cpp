@@ -173,7 +173,7 @@ TEST_P(ListOutcomes, PrintTheRecordsAndWarnings) {
 // The text report's lines made again from the JSON document, by its schema: an item as the text
 // shows it, each control character by its name, cut after 60 characters.
 std::string shownItem(const std::string& item) {
-  const std::u16string text = utf16(item);
+  const std::u16string text = decodeUtf8(item);
   std::u16string shown;
   const std::size_t kept = std::min<std::size_t>(text.size(), 60);
   for (std::size_t i = 0; i < kept; ++i) {
@@ -185,12 +185,12 @@ std::string shownItem(const std::string& item) {
     } else if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029) {
       char name[16];
       std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
-      shown += utf16(name);
+      shown += decodeUtf8(name);
     } else {
       shown.push_back(c);
     }
   }
-  return "[" + utf8(shown) + (text.size() > kept ? "\u2026]" : "]");
+  return "[" + encodeUtf8(shown) + (text.size() > kept ? "\u2026]" : "]");
 }
 
 std::string textFromJson(const nlohmann::json& report) {

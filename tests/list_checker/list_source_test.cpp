@@ -8,7 +8,7 @@
 
 #include "list_checker/list_check.h"
 #include "list_checker/list_source.h"
-#include "support/utf8.h"
+#include "text_util/utf8.h"
 
 namespace quibex {
 namespace {
@@ -138,8 +138,8 @@ TEST(CheckList, OpensTheFileOnceForAllOfItsReadings) {
                           return listSourceOfBytes(u"kez.csv", "\xEF\xBB\xBF\xE8\xA1\xA8,2.0\r\n")
                               .open();
                         }};
-  const CodePage utf8{u"UTF-8", [](std::string_view bytes) { return utf16(bytes); },
-                      [](std::u16string_view text) { return quibex::utf8(text); }};
+  const CodePage utf8{u"UTF-8", [](std::string_view bytes) { return decodeUtf8(bytes); },
+                      [](std::u16string_view text) { return encodeUtf8(text); }};
   const CheckedList checked =
       checkList(file, CodePages{latin1(), utf8, latin1(), u"--code-page 932"},
                 Application{u"\u8868", u"1.0"});

@@ -41,7 +41,7 @@ bool tickEnds(FakePlatform& platform) {
 
 // The list's line for an application, in the fake's UTF-8.
 std::string record(const std::u16string& appId, const std::u16string& version) {
-  return utf8(appId) + "," + utf8(version) + "\r\n";
+  return encodeUtf8(appId) + "," + encodeUtf8(version) + "\r\n";
 }
 
 // The boxes of the check that the first tick makes, after Form_Load with these arguments, of

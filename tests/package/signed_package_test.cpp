@@ -43,7 +43,7 @@ TEST_F(WineTest, SignedCheckerReadsShiftJisInTheAnsiCodePage) {
   ChildProcess checker(run);
   ASSERT_TRUE(checker.waitForExit(kBoxBound)) << "the checker did not end";
   EXPECT_EQ(checker.exitStatus(), 0);
-  const std::string newVersion = utf8(quibex::expected::newVersionText(u"1.0"));
+  const std::string newVersion = encodeUtf8(quibex::expected::newVersionText(u"1.0"));
   std::string box;
   for (std::size_t start = 0;;) {
     const std::size_t end = newVersion.find("\r\n", start);

@@ -10,31 +10,7 @@
 
 namespace quibex::downloader {
 
-namespace {
-
-BcryptApi load() {
-  const RequiredSystemLibrary library("bcrypt.dll");
-  BcryptApi api{};
-  library.loadFunction("BCryptOpenAlgorithmProvider", api.openAlgorithmProvider);
-  library.loadFunction("BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider);
-  library.loadFunction("BCryptCreateHash", api.createHash);
-  library.loadFunction("BCryptHashData", api.hashData);
-  library.loadFunction("BCryptFinishHash", api.finishHash);
-  library.loadFunction("BCryptDestroyHash", api.destroyHash);
-  library.loadFunction("BCryptImportKeyPair", api.importKeyPair);
-  library.loadFunction("BCryptDestroyKey", api.destroyKey);
-  library.loadFunction("BCryptVerifySignature", api.verifySignature);
-  library.loadFunction("BCryptSignHash", api.signHash);
-  // The DLL stays loaded until the program ends.
-  return api;
-}
-
-}  // namespace
-
-const BcryptApi& bcrypt() {
-  static const BcryptApi api = load();
-  return api;
-}
+QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR(BcryptApi, bcrypt, "bcrypt.dll", QUIBEX_BCRYPT_FUNCTIONS)
 
 void checkStatus(NTSTATUS status, const char* what) {
   if (status != 0) {
@@ -45,26 +21,35 @@ void checkStatus(NTSTATUS status, const char* what) {
   }
 }
 
-AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm) {
-  checkStatus(bcrypt().openAlgorithmProvider(&handle_, algorithm, nullptr, 0),
+namespace {
+
+BCRYPT_ALG_HANDLE openProvider(const wchar_t* algorithm) {
+  BCRYPT_ALG_HANDLE handle = nullptr;
+  checkStatus(bcrypt().openAlgorithmProvider(&handle, algorithm, nullptr, 0),
               "BCryptOpenAlgorithmProvider");
+  return handle;
 }
 
-AlgorithmProvider::~AlgorithmProvider() { bcrypt().closeAlgorithmProvider(handle_, 0); }
-
-ImportedKey::ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
-                         std::string_view blob) {
+BCRYPT_KEY_HANDLE importKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
+                            std::string_view blob) {
   std::string bytes(blob);
-  if (bcrypt().importKeyPair(algorithm.get(), nullptr, blobType, &handle_,
+  BCRYPT_KEY_HANDLE handle = nullptr;
+  if (bcrypt().importKeyPair(algorithm.get(), nullptr, blobType, &handle,
                              reinterpret_cast<PUCHAR>(bytes.data()),
                              static_cast<ULONG>(bytes.size()), 0) != 0) {
-    handle_ = nullptr;
+    return nullptr;
   }
+  return handle;
 }
 
-ImportedKey::~ImportedKey() {
-  if (handle_ != nullptr) bcrypt().destroyKey(handle_);
-}
+}  // namespace
+
+AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm)
+    : ScopedHandle(openProvider(algorithm)) {}
+
+ImportedKey::ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
+                         std::string_view blob)
+    : ScopedHandle(importKey(algorithm, blobType, blob)) {}
 
 std::string sha256WithCng(std::string_view bytes) {
   const AlgorithmProvider algorithm(BCRYPT_SHA256_ALGORITHM);

@@ -12,50 +12,58 @@
 #include <string>
 #include <string_view>
 
+#include "downloader/win32/system_library.h"
+#include "platform/scoped_handle.h"
+
 namespace quibex::downloader {
 
+// Each function that the program takes from bcrypt.dll: its name there, and the name of the
+// member that holds it.
+#define QUIBEX_BCRYPT_FUNCTIONS(ROW)                        \
+  ROW(BCryptOpenAlgorithmProvider, openAlgorithmProvider)   \
+  ROW(BCryptCloseAlgorithmProvider, closeAlgorithmProvider) \
+  ROW(BCryptCreateHash, createHash)                         \
+  ROW(BCryptHashData, hashData)                             \
+  ROW(BCryptFinishHash, finishHash)                         \
+  ROW(BCryptDestroyHash, destroyHash)                       \
+  ROW(BCryptImportKeyPair, importKeyPair)                   \
+  ROW(BCryptDestroyKey, destroyKey)                         \
+  ROW(BCryptVerifySignature, verifySignature)               \
+  ROW(BCryptSignHash, signHash)
+
 struct BcryptApi {
-  decltype(&::BCryptOpenAlgorithmProvider) openAlgorithmProvider;
-  decltype(&::BCryptCloseAlgorithmProvider) closeAlgorithmProvider;
-  decltype(&::BCryptCreateHash) createHash;
-  decltype(&::BCryptHashData) hashData;
-  decltype(&::BCryptFinishHash) finishHash;
-  decltype(&::BCryptDestroyHash) destroyHash;
-  decltype(&::BCryptImportKeyPair) importKeyPair;
-  decltype(&::BCryptDestroyKey) destroyKey;
-  decltype(&::BCryptVerifySignature) verifySignature;
-  decltype(&::BCryptSignHash) signHash;
+  QUIBEX_BCRYPT_FUNCTIONS(QUIBEX_SYSTEM_FUNCTION_MEMBER)
 };
 
 // Loads bcrypt.dll from the system folder once and returns its functions; raises
 // DownloaderError(Internal) with the system's error when the DLL or one of them is missing.
 const BcryptApi& bcrypt();
 
+struct AlgorithmProviderTraits {
+  using Handle = BCRYPT_ALG_HANDLE;
+  static Handle invalid() { return nullptr; }
+  static bool valid(Handle handle) { return handle != nullptr; }
+  static bool close(Handle handle) { return bcrypt().closeAlgorithmProvider(handle, 0) == 0; }
+};
+
+struct KeyTraits {
+  using Handle = BCRYPT_KEY_HANDLE;
+  static Handle invalid() { return nullptr; }
+  static bool valid(Handle handle) { return handle != nullptr; }
+  static bool close(Handle handle) { return bcrypt().destroyKey(handle) == 0; }
+};
+
 // An open algorithm provider (BCRYPT_SHA256_ALGORITHM, BCRYPT_ECDSA_P256_ALGORITHM), closed when
 // it goes.
-class AlgorithmProvider {
+class AlgorithmProvider : public ScopedHandle<AlgorithmProviderTraits> {
  public:
   explicit AlgorithmProvider(const wchar_t* algorithm);
-  ~AlgorithmProvider();
-  AlgorithmProvider(const AlgorithmProvider&) = delete;
-  AlgorithmProvider& operator=(const AlgorithmProvider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
 };
 
 // An imported key, destroyed when it goes; null when the blob was refused.
-class ImportedKey {
+class ImportedKey : public ScopedHandle<KeyTraits> {
  public:
   ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType, std::string_view blob);
-  ~ImportedKey();
-  ImportedKey(const ImportedKey&) = delete;
-  ImportedKey& operator=(const ImportedKey&) = delete;
-  BCRYPT_KEY_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
 
 // The SHA-256 of bytes, hashed piece by piece.

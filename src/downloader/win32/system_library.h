@@ -44,4 +44,23 @@ class RequiredSystemLibrary {
   HMODULE library_;
 };
 
+// The two uses of a DLL's list of functions, a macro that calls ROW(function, member) for each
+// function that the program takes from it. QUIBEX_SYSTEM_FUNCTION_MEMBER makes the members of the
+// table that holds them (decltype(&::function) member;). QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR defines
+// accessor(), which loads the DLL and every function of the list into the table on its first call
+// and returns the table from then on; a failure is raised again on the next call, and the DLL
+// stays loaded until the program ends.
+#define QUIBEX_SYSTEM_FUNCTION_MEMBER(function, member) decltype(&::function) member;
+#define QUIBEX_LOAD_SYSTEM_FUNCTION(function, member) library.loadFunction(#function, api.member);
+#define QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR(Table, accessor, dll, LIST) \
+  const Table& accessor() {                                          \
+    static const Table table = [] {                                  \
+      const RequiredSystemLibrary library(dll);                      \
+      Table api{};                                                   \
+      LIST(QUIBEX_LOAD_SYSTEM_FUNCTION)                              \
+      return api;                                                    \
+    }();                                                             \
+    return table;                                                    \
+  }
+
 }  // namespace quibex::downloader

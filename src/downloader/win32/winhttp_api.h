@@ -10,26 +10,33 @@
 
 #include <string>
 
+#include "downloader/win32/system_library.h"
+
 namespace quibex::downloader {
 
+// Each function that the program takes from winhttp.dll: its name there, and the name of the
+// member that holds it.
+#define QUIBEX_WINHTTP_FUNCTIONS(ROW)                                        \
+  ROW(WinHttpOpen, open)                                                     \
+  ROW(WinHttpConnect, connect)                                               \
+  ROW(WinHttpOpenRequest, openRequest)                                       \
+  ROW(WinHttpSetOption, setOption)                                           \
+  ROW(WinHttpQueryOption, queryOption)                                       \
+  ROW(WinHttpSetTimeouts, setTimeouts)                                       \
+  ROW(WinHttpSendRequest, sendRequest)                                       \
+  ROW(WinHttpReceiveResponse, receiveResponse)                               \
+  ROW(WinHttpQueryHeaders, queryHeaders)                                     \
+  ROW(WinHttpQueryAuthSchemes, queryAuthSchemes)                             \
+  ROW(WinHttpSetCredentials, setCredentials)                                 \
+  ROW(WinHttpQueryDataAvailable, queryDataAvailable)                         \
+  ROW(WinHttpReadData, readData)                                             \
+  ROW(WinHttpCloseHandle, closeHandle)                                       \
+  ROW(WinHttpCrackUrl, crackUrl)                                             \
+  ROW(WinHttpGetIEProxyConfigForCurrentUser, getIEProxyConfigForCurrentUser) \
+  ROW(WinHttpGetProxyForUrl, getProxyForUrl)
+
 struct WinHttpApi {
-  decltype(&::WinHttpOpen) open;
-  decltype(&::WinHttpConnect) connect;
-  decltype(&::WinHttpOpenRequest) openRequest;
-  decltype(&::WinHttpSetOption) setOption;
-  decltype(&::WinHttpQueryOption) queryOption;
-  decltype(&::WinHttpSetTimeouts) setTimeouts;
-  decltype(&::WinHttpSendRequest) sendRequest;
-  decltype(&::WinHttpReceiveResponse) receiveResponse;
-  decltype(&::WinHttpQueryHeaders) queryHeaders;
-  decltype(&::WinHttpQueryAuthSchemes) queryAuthSchemes;
-  decltype(&::WinHttpSetCredentials) setCredentials;
-  decltype(&::WinHttpQueryDataAvailable) queryDataAvailable;
-  decltype(&::WinHttpReadData) readData;
-  decltype(&::WinHttpCloseHandle) closeHandle;
-  decltype(&::WinHttpCrackUrl) crackUrl;
-  decltype(&::WinHttpGetIEProxyConfigForCurrentUser) getIEProxyConfigForCurrentUser;
-  decltype(&::WinHttpGetProxyForUrl) getProxyForUrl;
+  QUIBEX_WINHTTP_FUNCTIONS(QUIBEX_SYSTEM_FUNCTION_MEMBER)
 };
 
 // Loads winhttp.dll from the system folder once and returns its functions; raises

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/posix/posix_platform.h"
+#include "text_util/utf8.h"
 
 namespace quibex {
 
@@ -21,8 +22,8 @@ const char* iconMark(BoxStyle style) {
 // the box stays until Enter (the OK button) is pressed; otherwise it is closed at once.
 void PosixPlatform::showMessageBox(const std::u16string& text, const std::u16string& title,
                                    BoxStyle style) {
-  std::string box = "+-- " + toUtf8(title) + " " + std::string(32, '-') + "\n";
-  const std::string body = toUtf8(text);
+  std::string box = "+-- " + encodeUtf8(title) + " " + std::string(32, '-') + "\n";
+  const std::string body = encodeUtf8(text);
   std::size_t lineStart = 0;
   for (bool first = true;; first = false) {
     const std::size_t lineEnd = body.find("\r\n", lineStart);

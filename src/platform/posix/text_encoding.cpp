@@ -9,7 +9,6 @@
 
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_error.h"
-#include "text_util/utf8.h"
 
 namespace quibex {
 
@@ -112,7 +111,5 @@ std::string LocaleEncoding::encode(std::u16string_view text) {
 std::u16string PosixPlatform::decodeCodePage(std::string_view bytes) {
   return encoding_.decode(bytes);
 }
-
-std::string toUtf8(std::u16string_view text) { return encodeUtf8(text); }
 
 }  // namespace quibex

@@ -1,4 +1,4 @@
-// Conversions between UTF-16 and the character set of the user's locale, and UTF-8 for output.
+// Conversions between UTF-16 and the character set of the user's locale.
 #pragma once
 
 #include <iconv.h>
@@ -33,9 +33,5 @@ class LocaleEncoding {
 
 // The name of the locale's character set, as nl_langinfo gives it.
 const char* localeCharacterSet();
-
-// UTF-8, whatever the locale: boxes are drawn for a UTF-8 terminal. A lone surrogate becomes
-// U+FFFD.
-std::string toUtf8(std::u16string_view text);
 
 }  // namespace quibex

@@ -3,6 +3,7 @@
 #include "platform/win32/system_error.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/win32_platform.h"
+#include "text_util/utf8.h"
 
 namespace quibex {
 
@@ -22,7 +23,7 @@ void Win32Platform::startProcess(const std::u16string& commandLine, ShowState sh
   PROCESS_INFORMATION started{};
   if (CreateProcessW(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      nullptr, &startup, &started) == 0) {
-    raiseLastError("starting " + toUtf8(commandLine));
+    raiseLastError("starting " + encodeUtf8(commandLine));
   }
   const ProcessHandle process(started.hProcess);
   const ThreadHandle thread(started.hThread);

@@ -47,8 +47,6 @@ std::u16string fromWide(std::wstring_view text) {
   return std::u16string(text.begin(), text.end());
 }
 
-std::string toUtf8(std::u16string_view text) { return encodeUtf8(text); }
-
 std::string utf8FromWide(std::wstring_view text) { return encodeUtf8(fromWide(text)); }
 
 std::wstring wideFromUtf8(std::string_view text) {

@@ -12,9 +12,8 @@ namespace quibex {
 std::wstring toWide(std::u16string_view text);
 std::u16string fromWide(std::wstring_view text);
 
-// UTF-8, for the names of operations in failure reports, which are narrow strings. Encoding is
-// text_util/utf8.h's, the same on every system.
-std::string toUtf8(std::u16string_view text);
+// UTF-8 from and to the system's wide strings, for the names of operations in failure reports,
+// which are narrow strings. Encoding is text_util/utf8.h's, the same on every system.
 std::string utf8FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
 
