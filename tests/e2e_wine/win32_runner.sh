@@ -66,6 +66,7 @@ take_callers_names() {
   done
 }
 
+# The mounts, then the command in the runner, which this process becomes.
 enter() {
   local runner=$1 system=$1/system
   shift
@@ -73,7 +74,13 @@ enter() {
     echo "win32 runner: $runner is not made (win32_runner.sh make $runner)" >&2
     exit 1
   fi
-  if [[ $(readlink /proc/$$/ns/mnt) == $(readlink /proc/1/ns/mnt) ]]; then
+  # Mounts made in the caller's mount namespace, the machine's own perhaps, would outlive the
+  # command, and deleting the runner would reach through them into /dev: enter's namespace must
+  # be another than its caller's, and an unreadable one counts as the same.
+  local own caller
+  own=$(readlink "/proc/$$/ns/mnt" || true)
+  caller=$(readlink "/proc/$PPID/ns/mnt" || true)
+  if [[ -z $own || $own == "$caller" ]]; then
     echo "win32 runner: enter runs in a mount namespace of its own (unshare --mount)" >&2
     exit 2
   fi
