@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The download figure's measurements, run by bench/run.sh inside a private network
-# (tests/support/private_network.sh) where the test authority is the system's store:
+# (tests/support/in_private_network) where the test authority is the system's store:
 #   download_run.sh BUILD WORK ROUNDS
 # WORK holds ca/ (make_test_ca.sh), large.csv (1 MiB) and small.csv (1 KiB). The downloader's test
 # build, the same with its flush before the rename made a no-op, and the curl command line fetch

@@ -50,7 +50,8 @@ build=$(cd "$root" && mkdir -p "$build" && cd "$build" && pwd)
 if ((build_first)); then
   (cd "$root" && cmake --preset linux -B "$build" >/dev/null)
   cmake --build "$build" -j 2 --target quibex stand_in_downloader list_reader_benchmark \
-    startup_benchmark make_sample_list download_timer no_flush_preload naplox_test https_test_server
+    startup_benchmark make_sample_list download_timer no_flush_preload naplox_test https_test_server \
+    in_private_network
 fi
 
 quibex=$build/src/platform/posix/quibex
@@ -290,8 +291,9 @@ figure_download() {
   "$build/bench/make_sample_list" "$work/large.csv" 1048576
   "$build/bench/make_sample_list" "$work/small.csv" 1024
   local ours theirs unflushed large small alone five ratio
-  read -r ours theirs unflushed large small alone five < <("$root/tests/support/private_network.sh" \
-    "$work/ca/ca.crt" "$root/bench/download_run.sh" "$build" "$work" 21)
+  read -r ours theirs unflushed large small alone five < <(
+    "$build/tests/support/in_private_network" "$work/ca/ca.crt" \
+      "$root/bench/download_run.sh" "$build" "$work" 21)
   [[ -n $five ]] || { echo "bench/run.sh: the download figure was not measured" >&2; exit 1; }
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')
   echo "NAPLOX.exe $ours µs, curl $theirs µs, NAPLOX.exe without its flush $unflushed µs;" \

@@ -3,7 +3,7 @@
 # NAPLOX.exe (its test build, which fetches https://quibex.test:8443/kez.csv) gets the list over
 # HTTPS from a local server that this script starts, with a throwaway authority that it makes.
 # Only the demo trusts that authority, and its traffic stays on this machine: the demo runs in a
-# network and mount namespace of its own (tests/support/private_network.sh), so it needs root.
+# network and mount namespace of its own (tests/support/private_network.h), so it needs root.
 # Builds first when needed.
 #   scripts/demo.sh          the server offers version 2.0 of demo-app, installed is 1.0: the
 #                            new-version box appears after the first tick (5 seconds)
@@ -61,7 +61,8 @@ fi
 
 scripts/install_missing.sh linux-build private-https
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$(nproc)" --target quibex naplox_test https_test_server >/dev/null
+cmake --build --preset linux -j "$(nproc)" --target quibex naplox_test https_test_server \
+  in_private_network >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -75,4 +76,5 @@ case "$mode" in
   broken) echo "quibex demo-app 1.0: the server sends a truncated list" ;;
 esac
 echo "(in $scratch/work; the first tick comes after 5 seconds)"
-tests/support/private_network.sh "$scratch/ca/ca.crt" "$0" --in-private-network "$mode" "$scratch"
+"$build/tests/support/in_private_network" "$scratch/ca/ca.crt" \
+  "$0" --in-private-network "$mode" "$scratch"

@@ -2,16 +2,27 @@
 // docs/downloader.md and the publishers' guide the same as the code's.
 #include "downloader/download_failure.h"
 
-#include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/markdown_table.h"
+
 namespace quibex::downloader {
 namespace {
+
+namespace md = quibex::markdown;
+
+// The documents that show the table of exit statuses, each table's section ("" for the whole
+// document) and header row.
+const std::string kDocument = QUIBEX_DOWNLOADER_DOCUMENT;
+const std::string kDocumentSection = "";
+const md::Row kDocumentHeader = {"Exit status", "Kind", "Meaning"};
+const std::string kGuide = QUIBEX_PUBLISHERS_GUIDE;
+const std::string kGuideSection = "### The one in this package";
+const md::Row kGuideHeader = {"Exit status", "Meaning"};
 
 TEST(DownloadFailure, NumbersAndNamesAreDistinctAndNeverZero) {
   std::set<int> numbers;
@@ -34,36 +45,24 @@ TEST(DownloadFailure, KeepsTheSystemsCodeAndSaysAllInItsDescription) {
 
 // docs/downloader.md's rows: "| 5 | `tls` | the TLS handshake failed ... |".
 TEST(DownloadFailure, TheDownloaderDocumentsTableIsTheCodesTable) {
-  std::ifstream document(QUIBEX_DOWNLOADER_DOCUMENT);
-  ASSERT_TRUE(document) << QUIBEX_DOWNLOADER_DOCUMENT;
-  const std::regex rowPattern(R"(^\| (\d+) \| `([a-z-]+)` \| (.*) \|$)");
   std::vector<std::string> documented;
-  for (std::string line; std::getline(document, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, rowPattern) && match[1] != "0") {
-      documented.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());
-    }
+  for (const md::Row& cells : md::tableRows(kDocument, kDocumentSection, kDocumentHeader)) {
+    ASSERT_EQ(cells.size(), 3u) << kDocument;
+    if (cells[0] != "0") documented.push_back(cells[0] + " " + cells[1] + " " + cells[2]);
   }
   std::vector<std::string> inCode;
   for (const DownloadFailureRow& row : downloadFailureTable()) {
-    inCode.push_back(std::to_string(exitStatus(row.kind)) + " " + row.name + " " + row.meaning);
+    inCode.push_back(std::to_string(exitStatus(row.kind)) + " `" + row.name + "` " + row.meaning);
   }
   EXPECT_EQ(documented, inCode);
 }
 
 // The guide's rows, in its section on the shipped downloader: "| 5 | the TLS handshake ... |".
 TEST(DownloadFailure, ThePublishersGuidesTableIsTheCodesTable) {
-  std::ifstream guide(QUIBEX_PUBLISHERS_GUIDE);
-  ASSERT_TRUE(guide) << QUIBEX_PUBLISHERS_GUIDE;
-  const std::regex rowPattern(R"(^\| (\d+) \| (.*) \|$)");
   std::vector<std::string> documented;
-  bool inSection = false;
-  for (std::string line; std::getline(guide, line);) {
-    if (line.starts_with("### ")) inSection = line == "### The one in this package";
-    std::smatch match;
-    if (inSection && std::regex_match(line, match, rowPattern) && match[1] != "0") {
-      documented.push_back(match[1].str() + " " + match[2].str());
-    }
+  for (const md::Row& cells : md::tableRows(kGuide, kGuideSection, kGuideHeader)) {
+    ASSERT_EQ(cells.size(), 2u) << kGuide;
+    if (cells[0] != "0") documented.push_back(cells[0] + " " + cells[1]);
   }
   std::vector<std::string> inCode;
   for (const DownloadFailureRow& row : downloadFailureTable()) {

@@ -18,6 +18,7 @@
 #include "downloader/download_failure.h"
 #include "downloader/downloader_system.h"
 #include "downloader/signature_encoding.h"
+#include "support/test_file.h"
 
 namespace quibex::downloader {
 
@@ -52,10 +53,7 @@ class DownloaderSystemContract : public testing::Test {
     return names;
   }
 
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string contents(const std::string& name) { return readFile(name).value_or(""); }
 
   System system;
 

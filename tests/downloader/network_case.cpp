@@ -97,12 +97,6 @@ void forgetTestHostName() {
   std::ofstream(hosts, std::ios::trunc) << "127.0.0.1\tlocalhost\n::1\tlocalhost\n";
 }
 
-std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> entries(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ignored;

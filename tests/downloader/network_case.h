@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/test_file.h"
 
 namespace quibex::downloader_test {
 
@@ -78,7 +79,7 @@ std::string signatureFor(const std::string& list, const fs::path& folder, const 
 // Takes quibex.test out of this private network's /etc/hosts, so that looking it up fails.
 void forgetTestHostName();
 
-std::optional<std::string> readFile(const fs::path& path);
+using quibex::readFile;
 // The names in a folder, sorted.
 std::vector<std::string> entries(const fs::path& folder);
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds bound = kBound);

@@ -10,17 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_file.h"
+
 namespace quibex::e2e {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 fs::path freshRoot() {
   static std::atomic<int> counter{0};

@@ -5,7 +5,8 @@
 #
 #   cmake -DOBJDUMP=<objdump> -DEXE=<program> -DFORMAT=<pei-i386|pei-x86-64>
 #         -DSUBSYSTEM=<gui|console> -DMANIFEST=<ON|OFF> -DGUIDE=<publishers-guide.md>
-#         -DFUNCTIONS=<windows_functions.txt> -P check_executable.cmake
+#         -DMARKDOWN_TABLE=<tests/support's markdown_table> -DFUNCTIONS=<windows_functions.txt>
+#         -P check_executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -66,9 +67,15 @@ set(known_dlls advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32
 # each.
 set(windows_versions XP Vista 7 8 8.1 10)
 set(nt_versions 5.1 6.0 6.1 6.2 6.3 10.0)
-file(READ "${GUIDE}" guide)
+# The guide's table, read by the tests' one Markdown reader (markdown_table): its section ("" for
+# the whole document) and its header row.
+set(oldest_windows_section "")
+set(oldest_windows_header Program "Oldest Windows")
+execute_process(COMMAND "${MARKDOWN_TABLE}" "${GUIDE}" "${oldest_windows_section}"
+                        ${oldest_windows_header}
+                OUTPUT_VARIABLE oldest_windows_rows)
 string(REPLACE "." "\\." program_pattern "${program}")
-if(NOT guide MATCHES "\n\\| `${program_pattern}` +\\| Windows ([0-9A-Za-z.]+)")
+if(NOT "\n${oldest_windows_rows}" MATCHES "\n`${program_pattern}`\tWindows ([0-9A-Za-z.]+)")
   message(FATAL_ERROR "${GUIDE} states no oldest Windows for ${program} "
                       "(a row \"| `${program}` | Windows ... |\")")
 endif()

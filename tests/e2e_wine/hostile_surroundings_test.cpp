@@ -164,7 +164,7 @@ TEST_F(WineTest, PlantedDllIsPassedOverAndCommonControls6StillLoads) {
   BoxProbe& probe = startCommandLine(u"\"" + windowsPath(file("quibex.exe")) + u"\" help");
   expectBoxThenEnd(probe, "help", quibex::expected::kUsageText);
   EXPECT_FALSE(std::filesystem::exists(marker)) << "quibex.exe loaded the planted DLL";
-  EXPECT_TRUE(loadedCommonControls6(readFile(file("probe.log"))))
+  EXPECT_TRUE(loadedCommonControls6(readFile(file("probe.log")).value_or("")))
       << "no Common Controls 6 in the loader trace, " << file("probe.log");
 }
 

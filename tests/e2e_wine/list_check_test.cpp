@@ -298,7 +298,7 @@ TEST_F(ListChecker, SetsAVersionThatQuibexOffers) {
   EXPECT_TRUE(set.output.starts_with(
       "kez.csv: [ソフト,表] set to [第３版] on line 2 (was [第２版ﾊﾞｰｼﾞｮﾝ])\r\n"))
       << set.output;
-  const std::string written = readFile(file("kez.csv"));
+  const std::string written = readFile(file("kez.csv")).value_or("");
   EXPECT_EQ(written, "\xBF\xCC\xC4,9.9\r\n\"" + kSoftware + ",\x95\x5C\",\x91\xE6\x82\x52\x94\xC5\r\n");
 
   const ConsoleRun refused = check({"--set", "kez.csv", "ソフト,表", "2.0 café"});

@@ -9,10 +9,10 @@
 # Wine's server makes the sockets of the programs it runs, so their connections leave from the
 # server's network (wine_session.sh). start makes a network of loopback alone, kept in the network
 # file, and starts the session <suite>/naplox_session with its server in it; every case joins that
-# network (tests/support/private_network.sh --join), so the cases take turns on port 8443. In the
-# session's prefix, and nowhere else, the tests' throwaway authority is trusted; the programs see
-# Windows 10, and a copy of the downloader named naplox-win7.exe sees Windows 7, where WinHTTP has
-# no automatic proxy. end stops the session and removes the network.
+# network (--join-network, tests/downloader/private_network_main.cpp), so the cases take turns on
+# port 8443. In the session's prefix, and nowhere else, the tests' throwaway authority is trusted;
+# the programs see Windows 10, and a copy of the downloader named naplox-win7.exe sees Windows 7,
+# where WinHTTP has no automatic proxy. end stops the session and removes the network.
 #
 # The authority goes into the current user's root store of the prefix, as Windows keeps it in the
 # registry: the key is the SHA-1 of the certificate's DER bytes, its value Blob a list of

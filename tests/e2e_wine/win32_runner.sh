@@ -4,10 +4,12 @@
 #
 #   win32_runner.sh make <runner folder>
 #       Makes the runner (minutes, about 2 GB), or returns at once when it is made already.
-#   win32_runner.sh enter <runner folder> <shared folder>... -- <command> [<argument>...]
-#       Runs a command of the runner's system in the current folder, with the shared folders of
-#       this machine seen at their own paths inside it, and this side's /etc/hosts and
-#       /etc/resolv.conf.
+#   unshare --mount --propagation private \
+#     win32_runner.sh enter <runner folder> <shared folder>... -- <command> [<argument>...]
+#       Becomes a command of the runner's system in the current folder, with the shared folders
+#       of this machine seen at their own paths inside it, and this side's /etc/hosts and
+#       /etc/resolv.conf. enter makes its mounts where it runs, so its caller starts it in a
+#       mount namespace of its own, as above: the mounts then end with the command.
 #
 # This machine's processor runs no 32-bit code, not even in a process of its own, so every 32-bit
 # Windows process runs under qemu-i386's user-mode emulation. Wine runs in a 64-bit prefix, so
@@ -44,7 +46,7 @@ mount_runner_system() {
 
 # The runner's system has an /etc of its own, with no hosts file, and a resolv.conf copied when it
 # was made. A command that enter runs looks names up as its caller does instead, with the caller's
-# /etc/hosts and /etc/resolv.conf: in a test's private network (tests/support/private_network.sh)
+# /etc/hosts and /etc/resolv.conf: in a test's private network (tests/support/private_network.h)
 # those of the case. The runner's /etc is copied to a memory file system, whose mount on the
 # runner's /mnt is gone again before the command starts, and the copy is mounted over the runner's
 # /etc, the two files on it: only this mount namespace sees them, and the runner is not changed.
@@ -64,10 +66,24 @@ take_callers_names() {
   done
 }
 
-# enter, once inside a private mount namespace: the mounts, then the command in the runner.
-inside() {
-  local system=$1
+# The mounts, then the command in the runner, which this process becomes.
+enter() {
+  local runner=$1 system=$1/system
   shift
+  if [[ ! -f "$runner/ready" ]]; then
+    echo "win32 runner: $runner is not made (win32_runner.sh make $runner)" >&2
+    exit 1
+  fi
+  # Mounts made in the caller's mount namespace, the machine's own perhaps, would outlive the
+  # command, and deleting the runner would reach through them into /dev: enter's namespace must
+  # be another than its caller's, and an unreadable one counts as the same.
+  local own caller
+  own=$(readlink "/proc/$$/ns/mnt" || true)
+  caller=$(readlink "/proc/$PPID/ns/mnt" || true)
+  if [[ -z $own || $own == "$caller" ]]; then
+    echo "win32 runner: enter runs in a mount namespace of its own (unshare --mount)" >&2
+    exit 2
+  fi
   mount_runner_system "$system"
   take_callers_names "$system"
   while (($#)) && [[ $1 != -- ]]; do
@@ -77,16 +93,6 @@ inside() {
   done
   shift
   run_in_root "$system" "$PWD" "$@"
-}
-
-enter() {
-  local runner=$1
-  shift
-  if [[ ! -f "$runner/ready" ]]; then
-    echo "win32 runner: $runner is not made (win32_runner.sh make $runner)" >&2
-    exit 1
-  fi
-  exec unshare --mount --propagation private "$self" inside "$runner/system" "$@"
 }
 
 # One step of the making, its output in the log; a failure ends the making with one line.
@@ -181,7 +187,6 @@ make_runner() {
 case "${1-}" in
   make) make_runner "$2" ;;
   enter) shift && enter "$@" ;;
-  inside) shift && inside "$@" ;;
   making) shift && making "$@" ;;
   *)
     echo "usage: $0 make <runner folder> | enter <runner folder> <shared folder>... -- <command>" >&2

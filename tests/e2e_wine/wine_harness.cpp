@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -67,11 +66,6 @@ const Programs& programs() {
                     .listKeys = listed["list_keys"]};
   }();
   return found;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -268,8 +262,8 @@ ConsoleRun WineTest::runConsoleProgram(const std::filesystem::path& program,
   ConsoleRun run;
   EXPECT_TRUE(child.waitForExit(kExitBound)) << program << " did not end";
   run.exitStatus = child.exitStatus().value_or(-1);
-  run.output = readFile(file("console.out"));
-  run.errors = readFile(file("console.err"));
+  run.output = readFile(file("console.out")).value_or("");
+  run.errors = readFile(file("console.err")).value_or("");
   return run;
 }
 

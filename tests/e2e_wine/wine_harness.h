@@ -17,6 +17,7 @@
 
 #include "expected_texts.h"
 #include "support/child_process.h"
+#include "support/test_file.h"
 #include "text_util/utf8.h"
 
 namespace quibex::wine {
@@ -154,6 +155,5 @@ class WineTest : public ::testing::Test {
 };
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
-std::string readFile(const std::filesystem::path& path);
 
 }  // namespace quibex::wine

@@ -47,11 +47,16 @@ wine_environment() {
 }
 
 # What runs a command in the session's system, this machine's or the runner's, in front of the
-# command: nothing, or the runner's enter.
+# command: nothing, or the runner's enter in a mount namespace of its own, whose mounts end with
+# the command.
 in_system=()
+enter_runner() {  # <runner folder> <shared folder>...
+  in_system=(unshare --mount --propagation private --
+             "$(dirname "$(realpath "$0")")/win32_runner.sh" enter "$@" --)
+}
 if [[ -s "$session/runner" ]]; then
   mapfile -t runner_and_shared <"$session/runner"
-  in_system=("$(dirname "$(realpath "$0")")/win32_runner.sh" enter "${runner_and_shared[@]}" --)
+  enter_runner "${runner_and_shared[@]}"
 fi
 
 stop() {
@@ -82,7 +87,7 @@ start() {
   in_system=()
   if (($#)); then
     printf '%s\n' "$@" >"$session/runner"
-    in_system=("$(dirname "$(realpath "$0")")/win32_runner.sh" enter "$@" --)
+    enter_runner "$@"
   fi
   echo "$wine" >"$session/loader"
 

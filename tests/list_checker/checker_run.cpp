@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/test_file.h"
 
 namespace quibex::checker {
 
@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 // Far beyond the moments that a check takes, even of a list of megabytes under the sanitizers.
 constexpr std::chrono::milliseconds kBound = 60s;
-
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -40,7 +35,7 @@ void Folder::write(const std::string& name, const std::string& bytes) const {
   std::ofstream(path_ / name, std::ios::binary) << bytes;
 }
 
-std::string Folder::read(const std::string& name) const { return readWhole(path_ / name); }
+std::string Folder::read(const std::string& name) const { return readFile(path_ / name).value_or(""); }
 
 CheckerRun runChecker(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
@@ -61,8 +56,8 @@ CheckerRun runChecker(const std::filesystem::path& folder,
     ChildProcess checker(start);
     if (checker.waitForExit(kBound)) run.exitStatus = *checker.exitStatus();
   }
-  run.output = readWhole(out);
-  run.errors = readWhole(err);
+  run.output = readFile(out).value_or("");
+  run.errors = readFile(err).value_or("");
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;

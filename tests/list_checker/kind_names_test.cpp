@@ -2,34 +2,33 @@
 // writes stands in the guide's tables, and the tables name nothing else.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "list_checker/list_changes.h"
 #include "list_checker/list_warnings.h"
+#include "support/markdown_table.h"
 
 namespace quibex {
 namespace {
 
-// The first column's names of the guide's table whose heading starts with heading: each name in
-// backquotes, several in one cell parted by commas.
-std::set<std::string> namesInTable(const std::string& heading) {
-  std::ifstream in(QUIBEX_PUBLISHERS_GUIDE, std::ios::binary);
-  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace md = quibex::markdown;
+
+// The guide's tables of kind names, each found by its first header cell.
+const std::string kGuide = QUIBEX_PUBLISHERS_GUIDE;
+const std::string kWarningsHeader = "Warning `kind`";
+const std::string kChangesHeader = "Change `kind`";
+
+// The first column's names of the guide's table whose header row starts with header: each name
+// in backquotes, several in one cell parted by commas.
+std::set<std::string> namesInTable(const std::string& header) {
   std::set<std::string> names;
-  std::size_t at = guide.find("\n| " + heading);
-  if (at == std::string::npos) return names;
-  at = guide.find('\n', guide.find('\n', at + 1) + 1);  // past the heading and the rule
-  while (at != std::string::npos && guide.compare(at + 1, 2, "| ") == 0) {
-    const std::size_t cellEnd = guide.find(" |", at + 3);
-    const std::string cell = guide.substr(at + 3, cellEnd - at - 3);
+  for (const md::Row& row : md::tableRows(kGuide, "", {header})) {
+    const std::string& cell = row.at(0);
     for (std::size_t open = cell.find('`'); open != std::string::npos;
          open = cell.find('`', cell.find('`', open + 1) + 1)) {
       names.insert(cell.substr(open + 1, cell.find('`', open + 1) - open - 1));
     }
-    at = guide.find('\n', at + 1);
   }
   return names;
 }
@@ -41,7 +40,7 @@ TEST(KindNames, OfTheWarningsAreTheGuides) {
     written.insert(warningKindName(static_cast<WarningKind>(kind)));
   }
   EXPECT_EQ(written.size(), static_cast<std::size_t>(WarningKind::Cp932ReadAsUtf8) + 1);
-  EXPECT_EQ(namesInTable("Warning `kind`"), written);
+  EXPECT_EQ(namesInTable(kWarningsHeader), written);
 }
 
 TEST(KindNames, OfTheChangesAreTheGuides) {
@@ -50,7 +49,7 @@ TEST(KindNames, OfTheChangesAreTheGuides) {
        kind <= static_cast<int>(ChangeKind::ErrorBox); ++kind) {
     written.insert(changeKindName(static_cast<ChangeKind>(kind)));
   }
-  EXPECT_EQ(namesInTable("Change `kind`"), written);
+  EXPECT_EQ(namesInTable(kChangesHeader), written);
 }
 
 }  // namespace

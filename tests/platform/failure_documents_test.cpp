@@ -3,76 +3,33 @@
 // worded otherwise in a document fails here.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/posix/system_error_table.h"
 #include "platform/win32/system_error_table.h"
+#include "support/markdown_table.h"
 #include "version_list/list_reader.h"
 
 namespace quibex {
 namespace {
 
+namespace md = quibex::markdown;
+
+// The documents, each section that shows a table of the code, and the tables' header rows.
 const std::string kPlatform = "docs/platform.md";
 const std::string kGuide = "docs/publishers-guide.md";
+const std::string kFailureSection = "## Failure numbers";
+const md::Row kFailureHeader = {"Number", "Meaning"};
+const md::Row kSystemErrorsHeader = {"Number", "Windows errors", "`errno` values"};
+const std::string kGuideRulesSection = "## The version list";
 
-std::string readDocument(const std::string& name) {
-  std::ifstream in(std::string(QUIBEX_SOURCE_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The lines of the section that starts with heading, up to the next heading of its level.
-std::vector<std::string> sectionLines(const std::string& document, const std::string& heading) {
-  std::vector<std::string> lines;
-  std::istringstream in(document);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == heading) {
-      inside = true;
-    } else if (inside && line.starts_with("## ")) {
-      break;
-    } else if (inside) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The cells of each row of the table whose header row is header, below its separator row.
-std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& lines,
-                                                const std::string& header) {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i] != header) ++i;
-  for (i += 2; i < lines.size() && lines[i].starts_with('|'); ++i) {
-    std::vector<std::string> cells;
-    std::istringstream row(lines[i].substr(1));
-    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
-std::vector<std::string> commaSeparated(const std::string& cell) {
-  std::vector<std::string> parts;
-  std::istringstream in(cell);
-  for (std::string part; std::getline(in, part, ',');) {
-    if (!trimmed(part).empty()) parts.push_back(trimmed(part));
-  }
-  return parts;
+std::filesystem::path inSources(const std::string& document) {
+  return std::filesystem::path(QUIBEX_SOURCE_DIR) / document;
 }
 
 // Holds the rows that a document shows against the code's, keyed alike, and names each
@@ -108,8 +65,8 @@ std::map<std::string, std::string> failureTableOfTheCode() {
 
 std::map<std::string, std::string> failureTableOf(const std::string& documentName) {
   std::map<std::string, std::string> rows;
-  for (const auto& cells : tableRows(sectionLines(readDocument(documentName), "## Failure numbers"),
-                                     "| Number | Meaning |")) {
+  for (const md::Row& cells :
+       md::tableRows(inSources(documentName), kFailureSection, kFailureHeader)) {
     rows[cells.at(0)] = cells.at(1);
   }
   return rows;
@@ -132,10 +89,10 @@ struct DocumentedSystemErrors {
 
 DocumentedSystemErrors systemErrorsOfThePlatform() {
   DocumentedSystemErrors errors;
-  for (const auto& cells : tableRows(sectionLines(readDocument(kPlatform), "## Failure numbers"),
-                                     "| Number | Windows errors | `errno` values |")) {
+  for (const md::Row& cells :
+       md::tableRows(inSources(kPlatform), kFailureSection, kSystemErrorsHeader)) {
     const std::string& number = cells.at(0);
-    for (const std::string& code : commaSeparated(cells.at(1))) {
+    for (const std::string& code : md::cellItems(cells.at(1))) {
       // Each Windows code is written as its name and its number in parentheses.
       const std::size_t open = code.find(" (");
       if (open == std::string::npos || !code.ends_with(')')) {
@@ -146,7 +103,7 @@ DocumentedSystemErrors systemErrorsOfThePlatform() {
       errors.windows[code.substr(0, open)] =
           number + ", code " + code.substr(open + 2, code.size() - open - 3);
     }
-    for (const std::string& name : commaSeparated(cells.at(2))) errors.posix[name] = number;
+    for (const std::string& name : md::cellItems(cells.at(2))) errors.posix[name] = number;
   }
   return errors;
 }
@@ -198,7 +155,8 @@ TEST(FailureDocuments, TheVersionLimitIsTheReadersOwn) {
     }
   }
   bool ruleFound = false;
-  for (const std::string& line : sectionLines(readDocument(kGuide), "## The version list")) {
+  for (const std::string& line :
+       md::section(md::documentLines(inSources(kGuide)), kGuideRulesSection)) {
     if (line.starts_with("- a version ") && line.find(limit) != std::string::npos) ruleFound = true;
   }
   EXPECT_TRUE(ruleFound) << kGuide << "'s rules name no version " << limit;

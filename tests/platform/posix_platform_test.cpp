@@ -19,6 +19,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/test_file.h"
+
 namespace quibex {
 namespace {
 
@@ -277,9 +279,7 @@ TEST_F(ProcessStartTest, StartsTheProgramFromPathInTheWorkingDirectory) {
   PosixPlatform platform = platformWith({"quibex"});
   platform.startProcess(u"NAPLOX.exe kez.csv", ShowState::Minimized);
   ASSERT_TRUE(eventually([] { return fs::exists("record"); }));
-  std::ifstream record("record");
-  const std::string recorded((std::istreambuf_iterator<char>(record)), {});
-  EXPECT_EQ(recorded, "cwd=" + fs::current_path().string() + "\narg=kez.csv\n");
+  EXPECT_EQ(readFile("record"), "cwd=" + fs::current_path().string() + "\narg=kez.csv\n");
   // The child has ended after writing its record; nothing waits for it, yet it leaves no zombie.
   EXPECT_TRUE(eventually([] { return !hasZombieChild(); }));
   unsetenv("QUIBEX_STANDIN_RECORD");

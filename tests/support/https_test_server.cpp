@@ -29,12 +29,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/test_file.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ Options parse(int argc, char** argv) {
 }
 
 std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) usage("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<std::string> bytes = quibex::readFile(path);
+  if (!bytes) usage("cannot read " + path);
+  return *bytes;
 }
 
 // The path of a target in origin form or in absolute form.

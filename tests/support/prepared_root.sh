@@ -23,7 +23,8 @@ made_already() {
 
 # mount_system_folders ROOT
 # Makes ROOT a mount point, as / is on a real machine (a command in it that makes its own mount
-# namespace, such as private_network.sh, needs that), and mounts /proc, /dev and /sys in it.
+# namespace, such as a test case's private network, needs that), and mounts /proc, /dev and /sys
+# in it.
 mount_system_folders() {
   mount --bind "$1" "$1"
   mount -t proc proc "$1/proc"
@@ -32,9 +33,10 @@ mount_system_folders() {
 }
 
 # run_in_root ROOT FOLDER COMMAND [ARGUMENT...]
-# Becomes COMMAND, run as root of ROOT in FOLDER (a path inside ROOT).
+# Becomes COMMAND, run as root of ROOT in FOLDER (a path inside ROOT); COMMAND is looked up on
+# PATH inside ROOT. unshare given no namespace changes only the root and the folder.
 run_in_root() {
   local root=$1 folder=$2
   shift 2
-  exec chroot "$root" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$folder" "$@"
+  exec unshare --root="$root" --wd="$folder" -- "$@"
 }

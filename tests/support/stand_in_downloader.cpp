@@ -17,9 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
+
+#include "support/test_file.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ void record(int argc, char** argv) {
   std::filesystem::rename(path + ".part", path);
 }
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void writeAll(int descriptor, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -63,7 +59,7 @@ int main(int argc, char** argv) {
   record(argc, argv);
   const std::string source = environment("QUIBEX_STANDIN_LIST");
   if (source.empty() || argc < 2) return 0;
-  const std::string list = readWhole(source);
+  const std::string list = quibex::readFile(source).value_or("");
 
   // The list is written under a temporary name and renamed, so it never appears partial; when it
   // is to be held, it is locked before the rename and the lock goes with it.

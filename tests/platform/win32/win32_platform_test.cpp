@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/win32_platform.h"
 #include "support/probe_wire.h"
+#include "support/test_file.h"
 #include "support/win32/box_windows.h"
 
 namespace quibex {
@@ -43,11 +43,6 @@ std::wstring environment(const wchar_t* name) {
   const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   value.resize(length < value.size() ? length : 0);
   return value;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -76,7 +71,7 @@ bool waitFor(const fs::path& path) {
 std::string contentsOnceThere(const fs::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + kMarkerBound;
   std::string contents;
-  while ((contents = readFile(path)).empty() && std::chrono::steady_clock::now() < deadline) {
+  while ((contents = readFile(path).value_or("")).empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
   return contents;
@@ -363,7 +358,7 @@ TEST_P(CommandLineTail, IsWhatFollowsTheNameAndItsBlanks) {
   const std::wstring name = line.quoted ? L"\"" + program.wstring() + L"\"" : program.wstring();
   Child child(L"arguments", "arguments", program, name + line.afterName);
   ASSERT_EQ(child.exitCode(), 0u);
-  EXPECT_EQ(probe_wire::decode<char16_t>(readFile("arguments")), line.arguments);
+  EXPECT_EQ(probe_wire::decode<char16_t>(readFile("arguments").value_or("")), line.arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, CommandLineTail, ::testing::ValuesIn(kCommandLineCases),
