@@ -1,9 +1,10 @@
 #!/bin/sh
-# private_network.sh [--join NAMESPACE_FILE] CA_FILE COMMAND [ARGUMENT...]
+# private_network.sh [--join NAMESPACE_FILE] [--host NAME]... CA_FILE COMMAND [ARGUMENT...]
 # Runs COMMAND (as root) where its traffic cannot leave this machine and where only it trusts the
 # test authority CA_FILE: in a network namespace of its own, with loopback alone and up, and a
 # private mount namespace in which
-#   /etc/hosts                          maps localhost and quibex.test to loopback
+#   /etc/hosts                          maps localhost, quibex.test and each --host NAME to
+#                                       loopback
 #   /etc/resolv.conf                    names 127.0.0.1, where nothing answers, so every other
 #                                       name fails to resolve without a query leaving the machine
 #   /etc/ssl/certs/ca-certificates.crt  is CA_FILE, the system's store as libcurl and Wine read it
@@ -26,26 +27,31 @@ if [ "${1:-}" != --in-namespaces ]; then
     network=$2
     shift 2
   fi
+  hosts="localhost quibex.test"
+  while [ "${1:-}" = --host ] && [ $# -ge 2 ]; do
+    hosts="$hosts $2"
+    shift 2
+  done
   if [ $# -lt 2 ]; then
-    echo "usage: $0 [--join NAMESPACE_FILE] CA_FILE COMMAND [ARGUMENT...]" >&2
+    echo "usage: $0 [--join NAMESPACE_FILE] [--host NAME]... CA_FILE COMMAND [ARGUMENT...]" >&2
     exit 2
   fi
   [ -r "$1" ] || { echo "$0: cannot read $1" >&2; exit 2; }
   mkdir -p "$private"
   if [ -n "$network" ]; then
-    exec nsenter --net="$network" unshare --mount -- /bin/sh "$0" --in-namespaces "$@"
+    exec nsenter --net="$network" unshare --mount -- /bin/sh "$0" --in-namespaces "$hosts" "$@"
   fi
-  exec unshare --net --mount -- /bin/sh "$0" --in-namespaces "$@"
+  exec unshare --net --mount -- /bin/sh "$0" --in-namespaces "$hosts" "$@"
 fi
 
 shift
-ca=$1
-shift
+hosts=$1 ca=$2
+shift 2
 # Nothing mounted here may reach the machine's own mount table.
 mount --make-rprivate /
 ip link set lo up
 mount -t tmpfs -o size=4m,mode=0755 quibex-private-network "$private"
-printf '127.0.0.1\tlocalhost quibex.test\n::1\tlocalhost\n' >"$private/hosts"
+printf '127.0.0.1\t%s\n::1\tlocalhost\n' "$hosts" >"$private/hosts"
 printf 'nameserver 127.0.0.1\n' >"$private/resolv.conf"
 cp "$ca" "$private/ca-certificates.crt"
 mount --bind "$private/hosts" /etc/hosts
