@@ -132,7 +132,7 @@ $work/certificate.p12" ]] || { cat "$work/no-password.log"; fail "the missing pa
     [[ -n $(find "$work/build/src" -name "$program") ]] || fail "package did not build $program"
   done
   local extra
-  extra=$(find "$work/build" \( -name '*.exe' -o -name '*.a' \) -path '*test*' -printf '%P ')
+  extra=$(cd "$work/build" && find . \( -name '*.exe' -o -name '*.a' \) | grep -i 'test' || true)
   [[ -z $extra ]] || fail "package built more than the programs: $extra"
   if QUIBEX_TEST_SIGNING_PASSWORD="wrong-$password" cmake --build "$work/build" \
     --target package >"$work/wrong-password.log" 2>&1; then
