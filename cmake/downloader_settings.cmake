@@ -1,5 +1,6 @@
-# The downloader's build-time settings: the list's address, the size limit and the deadline. The
-# downloader has no run-time settings; a publisher sets these when building, as the download page.
+# The downloader's build-time settings: the list's address, the size limit, the deadline and the
+# public key. The downloader has no run-time settings; a publisher sets these when building, as
+# the download page.
 include_guard(GLOBAL)
 
 set(QUIBEX_LIST_URL "https://www.example.com/kez.csv" CACHE STRING
@@ -72,21 +73,33 @@ function(quibex_downloader_settings name)
     endif()
   endforeach()
 
-  string(REPLACE "\"" "\\\"" product "${QUIBEX_PRODUCT_NAME}")
   quibex_list_public_key(public_key "${arg_PUBLIC_KEY}")
+  # The values reach the program in a header of this library's own rather than as compiler
+  # definitions: a name's quotation marks and semicolons would pass through CMake's lists and the
+  # shell's quoting on the way to the compiler, and come out changed or break the build.
+  quibex_c_string(url "${arg_URL}")
+  quibex_c_string(product "${QUIBEX_PRODUCT_NAME}")
+  quibex_c_string(version "${PROJECT_VERSION}")
+  # A test build's bound on the wait for the folder's turn, in place of the computed one.
+  set(turn_wait "")
+  if(DEFINED arg_TURN_WAIT_SECONDS)
+    set(turn_wait "#define QUIBEX_TURN_WAIT_SECONDS ${arg_TURN_WAIT_SECONDS}")
+  endif()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  file(CONFIGURE OUTPUT "${folder}/built_in_settings.h" @ONLY CONTENT [[
+// The build's settings, made by quibex_downloader_settings() (cmake/downloader_settings.cmake).
+#pragma once
+#define QUIBEX_LIST_URL "@url@"
+#define QUIBEX_LIST_MAX_BYTES @arg_MAX_BYTES@ULL
+#define QUIBEX_LIST_DEADLINE_SECONDS @arg_DEADLINE_SECONDS@
+#define QUIBEX_VERSION "@version@"
+#define QUIBEX_PRODUCT_NAME "@product@"
+#define QUIBEX_LIST_PUBLIC_KEY "@public_key@"
+@turn_wait@
+]])
   add_library(${name} INTERFACE)
   target_sources(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src/downloader/fetch_settings.cpp")
-  target_compile_definitions(${name} INTERFACE
-    "QUIBEX_LIST_URL=\"${arg_URL}\""
-    "QUIBEX_LIST_MAX_BYTES=${arg_MAX_BYTES}ULL"
-    "QUIBEX_LIST_DEADLINE_SECONDS=${arg_DEADLINE_SECONDS}"
-    "QUIBEX_VERSION=\"${PROJECT_VERSION}\""
-    "QUIBEX_PRODUCT_NAME=\"${product}\""
-    "QUIBEX_LIST_PUBLIC_KEY=\"${public_key}\"")
-  if(DEFINED arg_TURN_WAIT_SECONDS)
-    target_compile_definitions(${name} INTERFACE
-      "QUIBEX_TURN_WAIT_SECONDS=${arg_TURN_WAIT_SECONDS}")
-  endif()
+  target_include_directories(${name} INTERFACE "${folder}")
 endfunction()
 
 quibex_downloader_settings(quibex_downloader_settings

@@ -28,8 +28,8 @@ list(JOIN programs ", " named)
 if(CPACK_QUIBEX_SIGNING_CERTIFICATE)
   set(variable "${CPACK_QUIBEX_SIGNING_PASSWORD_VARIABLE}")
   if(NOT DEFINED ENV{${variable}})
-    message(FATAL_ERROR "The environment variable ${variable} holds no password for "
-                        "${CPACK_QUIBEX_SIGNING_CERTIFICATE}")
+    # The package target says so before CPack starts; this is for CPack run by hand.
+    message(FATAL_ERROR "${CPACK_QUIBEX_NO_PASSWORD}")
   endif()
   foreach(program IN LISTS programs)
     execute_process(

@@ -12,13 +12,15 @@ enable_language(RC)
 set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 
 # quibex_trusted_windows_program(<target>
-#     OUTPUT_NAME <file name without .exe>   DESCRIPTION <FileDescription of the version resource>
+#     OUTPUT_NAME <file name without .exe>   DESCRIPTION <what the program is, "version check">
 #     SOURCES <source>...                    [LIBRARIES <library>...]
 #     [GUI] [MANIFEST] [ICON <icon file>])
 #
 # Makes the program <target>: a Unicode program (wWinMain for a GUI program, wmain for a console
 # one), the runtimes linked in, no symbols in the release build, the link options of a program
-# that Windows trusts, and the version resource with the publisher's names. MANIFEST gives it the
+# that Windows trusts, and the version resource with the publisher's names, its FileDescription
+# the product's name and version before DESCRIPTION (Explorer and the Task Manager show it as the
+# program's name, where a publisher's users look for their product). MANIFEST gives it the
 # project's manifest (windows_program.manifest.in): no elevation, the Windows versions it is
 # written for, and for a program with windows their look. A GUI program has no console
 # and gets no message on an uncaught exception.
@@ -35,9 +37,13 @@ function(quibex_trusted_windows_program target)
   # resources carry the project's version as Windows writes it, four numbers.
   set(QUIBEX_FILE_VERSION_DOTS "${PROJECT_VERSION}.0")
   string(REPLACE "." "," QUIBEX_FILE_VERSION_COMMAS "${QUIBEX_FILE_VERSION_DOTS}")
-  set(QUIBEX_RC_FILE_DESCRIPTION "${program_DESCRIPTION}")
-  set(QUIBEX_RC_INTERNAL_NAME "${program_OUTPUT_NAME}")
-  set(QUIBEX_RC_ORIGINAL_FILENAME "${program_OUTPUT_NAME}.exe")
+  quibex_rc_string(QUIBEX_RC_COMPANY_NAME "${QUIBEX_COMPANY_NAME}")
+  quibex_rc_string(QUIBEX_RC_PRODUCT_NAME "${QUIBEX_PRODUCT_NAME}")
+  quibex_rc_string(QUIBEX_RC_COPYRIGHT "${QUIBEX_COPYRIGHT}")
+  quibex_rc_string(QUIBEX_RC_FILE_DESCRIPTION
+                   "${QUIBEX_PRODUCT_NAME} ${PROJECT_VERSION} ${program_DESCRIPTION}")
+  quibex_rc_string(QUIBEX_RC_INTERNAL_NAME "${program_OUTPUT_NAME}")
+  quibex_rc_string(QUIBEX_RC_ORIGINAL_FILENAME "${program_OUTPUT_NAME}.exe")
   set(QUIBEX_RC_MANIFEST "")
   set(QUIBEX_RC_ICON "")
   set(resource_inputs "")

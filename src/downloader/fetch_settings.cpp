@@ -1,5 +1,8 @@
-// The built-in settings, from the definitions of the settings library the program links.
+// The built-in settings, from the header of the settings library the program links.
 #include "downloader/fetch_settings.h"
+
+#include "built_in_settings.h"
+#include "downloader/program_texts.h"
 
 namespace quibex::downloader {
 
@@ -17,5 +20,9 @@ FetchSettings builtInFetchSettings() {
 }
 
 std::string builtInProductName() { return QUIBEX_PRODUCT_NAME; }
+
+BuildDescription builtInBuild() {
+  return {QUIBEX_VERSION, builtInProductName(), builtInFetchSettings()};
+}
 
 }  // namespace quibex::downloader

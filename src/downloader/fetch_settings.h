@@ -22,7 +22,7 @@ struct FetchSettings {
 };
 
 // The settings this program was built with. It is defined by fetch_settings.cpp, which is
-// compiled into each downloader program with the definitions of its settings library
+// compiled into each downloader program with the header of its settings library
 // (quibex_downloader_settings, or a test variant made by quibex_downloader_settings()).
 FetchSettings builtInFetchSettings();
 

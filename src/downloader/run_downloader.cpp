@@ -82,6 +82,13 @@ int runDownloader(DownloaderSystem& system, std::span<const std::u16string> argu
         progress);
   }
   const std::u16string& listName = arguments.front();
+  // A word that begins like an option is never taken for a file name: a mistyped option would
+  // otherwise be fetched and held as a list of that name.
+  if (listName.starts_with(u'-')) {
+    return refuseCommandLine(
+        "the list's name must not start with '-', which begins an option (--help gives the usage)",
+        progress);
+  }
   if (!isAcceptedListName(listName)) {
     return refuseCommandLine("the list's name must be a bare file name in the current folder",
                              progress);

@@ -39,9 +39,9 @@ std::chrono::milliseconds turnWaitBound(const FetchSettings& settings);
 
 // Runs the downloader on the system it is given, as an entry point or a test hands it over.
 // Returns the exit status (0 saved; otherwise the failure's number, download_failure.h). A
-// refused command line writes nothing. Otherwise the run waits for the folder's turn, so that
-// the downloaders of one folder never touch each other's lists; it then removes a list left by an
-// earlier run, fetches the body into a temporary list and renames it onto the list name when
+// refused command line (anything but one bare file name that does not start with '-') writes
+// nothing. Otherwise the run waits for the folder's turn, so that the downloaders of one folder
+// never touch each other's lists; it then removes a list left by an earlier run, fetches the body into a temporary list and renames it onto the list name when
 // whole, and keeps the turn until quibex has taken the list or kSavedListTurn has passed. On a
 // failure to fetch or save, the temporary list is gone and the list name is held as unreachable
 // for kUnreachableHold before the run returns. A run that gets no turn within the bound still

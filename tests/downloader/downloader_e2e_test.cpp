@@ -7,6 +7,7 @@
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/program_texts.h"
 #include "downloader/run_downloader.h"
 #include "e2e_harness.h"
 #include "network_case.h"
@@ -298,6 +299,8 @@ TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {
       // means the same file on both systems.
       {"kez.csv."}, {"kez.csv "},  {"CONIN$"},  {"conout$.csv"}, {"COM\u00b9"}, {"lpt\u00b3.txt"},
       {"a<b.csv"},  {"a>b.csv"},   {"a\"b.csv"}, {"a|b.csv"},
+      // Words that begin like an option.
+      {"-"},        {"-kez.csv"},  {"--verbose"}, {"--version", "kez.csv"},
   };
   for (const std::vector<std::string>& arguments : refused) {
     std::vector<std::string> words = {QUIBEX_TEST_DOWNLOADER};
@@ -310,6 +313,55 @@ TEST(DownloaderAlone, RefusedCommandLinesWriteNothingAndFetchNothing) {
     EXPECT_TRUE(said.starts_with("NAPLOX.exe: command-line (")) << said;
     EXPECT_EQ(entries(scratch.work()), Names{});
   }
+  EXPECT_EQ(server.requests(), Names{});
+}
+
+// --version and --help answer on standard output and end with 0, fetching nothing and leaving
+// the folder as it was; --version names the key as the signature files that it takes name it.
+TEST(DownloaderAlone, VersionAndHelpAnswerWithoutFetchingOrWriting) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"});
+  const std::string keyLine =
+      signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
+                   "2999-12-31")
+          .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
+  const std::string common = "List address: https://quibex.test:8443/kez.csv\n"
+                             "Deadline: 5 seconds for the whole fetch\n"
+                             "Size limit: " + std::to_string(kSettings.maxBytes) + " bytes\n";
+  const std::string version = downloader::builtInBuild().version;
+  struct Asked {
+    std::string program;
+    std::string option;
+    std::vector<std::string> expected;  // the whole answer is these, in order
+  };
+  const std::vector<Asked> cases = {
+      {QUIBEX_TEST_DOWNLOADER, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ", "\n" + common +
+        "Public key: takes lists without a signature\n"}},
+      {QUIBEX_SIGNED_TEST_DOWNLOADER, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ",
+        "\n" + common + "Public key: " + keyLine +
+            " (a list is saved only when its signature by this key holds)\n"}},
+      {QUIBEX_TEST_DOWNLOADER, "--help",
+       {"Usage: NAPLOX.exe LIST\n", "  2  command-line: the command line was refused\n",
+        " 13  turn: "}},
+  };
+  for (const Asked& asked : cases) {
+    const fs::path output = scratch.root() / "downloader-output";
+    Child downloader({asked.program, asked.option}, scratch.work(), downloaderEnvironment(),
+                     output);
+    ASSERT_TRUE(downloader.waitForExit());
+    const std::string said = readFile(output).value_or("");
+    EXPECT_EQ(downloader.exitStatus(), 0) << said;
+    std::size_t at = 0;
+    for (const std::string& part : asked.expected) {
+      at = said.find(part, at);
+      ASSERT_NE(at, std::string::npos) << asked.option << " lacks \"" << part << "\":\n" << said;
+    }
+    EXPECT_TRUE(said.ends_with("\n")) << said;
+    EXPECT_EQ(entries(scratch.work()), Names{});
+  }
+  EXPECT_EQ(keyLine.substr(0, 7), "sha256:");
   EXPECT_EQ(server.requests(), Names{});
 }
 

@@ -118,7 +118,8 @@ TEST_F(RunDownloaderTest, RunningOutOfMemoryIsAnInternalFailure) {
 
 TEST_F(RunDownloaderTest, ARefusedCommandLineTouchesNothing) {
   const std::vector<std::vector<std::u16string>> refused = {
-      {}, {u"kez.csv", u"kez.csv"}, {u"../kez.csv"}, {u"NUL"}};
+      {}, {u"kez.csv", u"kez.csv"}, {u"../kez.csv"}, {u"NUL"}, {u"-"}, {u"-kez.csv"},
+      {u"--verbose"}};
   for (const auto& arguments : refused) {
     system = FakeDownloaderSystem{};
     progress.events.clear();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "downloader/fetch_settings.h"
+#include "downloader/program_texts.h"
 #include "network_case.h"
 #include "support/probe_wire.h"
 #include "wine_harness.h"
@@ -377,10 +378,66 @@ const RefusedCase kRefusedCases[] = {
     {"greater_than", u"a>b.csv"},
     {"quotation_mark", u"a\\\"b.csv"},
     {"bar", u"a|b.csv"},
+    // Words that begin like an option.
+    {"dash", u"-"},
+    {"dash_name", u"-kez.csv"},
+    {"unknown_option", u"--verbose"},
+    {"version_and_a_name", u"--version kez.csv"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxRefuses, testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- What the program says of itself ---
+
+// --version and --help answer on standard output (a script's, a redirected console's) in UTF-8
+// with Windows line ends and end with 0, before any window or turn, fetching nothing and
+// leaving the folder as it was. The signed build names its key as its signature files do.
+TEST_F(NaploxTest, VersionAndHelpAnswerOnStandardOutputWithoutFetchingOrWriting) {
+  const dt::TestServer served(server(), {"serve"});
+  const std::string keyLine =
+      dt::signatureFor(dt::kList, folder_ / "signing", programs().listKeys, "publisher",
+                       "2999-12-31")
+          .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
+  // The Windows test variants have a deadline of their own.
+  const std::string address = "\r\nList address: https://quibex.test:8443/kez.csv\r\nDeadline: ";
+  const std::string limit =
+      " seconds for the whole fetch\r\nSize limit: " + std::to_string(kSettings.maxBytes) +
+      " bytes\r\n";
+  const std::string version = downloader::builtInBuild().version;
+  struct Asked {
+    std::filesystem::path program;
+    std::string option;
+    std::vector<std::string> expected;  // the answer holds these, in order
+  };
+  const std::vector<Asked> cases = {
+      {testDownloader(), "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ", address,
+        limit + "Public key: takes lists without a signature\r\n"}},
+      {programs().naploxSignedTest, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ", address,
+        limit + "Public key: " + keyLine +
+            " (a list is saved only when its signature by this key holds)\r\n"}},
+      {testDownloader(), "--help",
+       {"Usage: NAPLOX.exe LIST\r\n", "  2  command-line: the command line was refused\r\n",
+        " 13  turn: "}},
+  };
+  for (const Asked& asked : cases) {
+    const ConsoleRun run = runConsoleProgram(asked.program, {asked.option});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    std::size_t at = 0;
+    for (const std::string& part : asked.expected) {
+      at = run.output.find(part, at);
+      ASSERT_NE(at, std::string::npos) << asked.option << " lacks \"" << part << "\":\n"
+                                       << run.output;
+    }
+    EXPECT_TRUE(run.output.ends_with("\r\n")) << run.output;
+    EXPECT_EQ(left(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(keyLine.substr(0, 7), "sha256:");
+  EXPECT_EQ(served.requests(), std::vector<std::string>{});
+}
 
 // --- What a server chose, on standard error ---
 

@@ -5,10 +5,12 @@
 #       packs the 32-bit build, packs a second, fresh build of the same source, and checks that
 #       the two ZIPs are the same bytes, what they hold, and that they are unsigned and say so;
 #   package_test.sh signed <source> <work folder> <version>
-#       makes a throwaway self-signed certificate, builds and packs the 64-bit program with it
-#       and with branding of its own, and checks the signatures, the sums, the version resources
-#       and that the password shows nowhere; the signed programs stay in <work folder>/signed
-#       for the Wine test.
+#       makes a throwaway self-signed certificate, configures the 64-bit build with it, with its
+#       tests, and with names that hold quotation marks, a semicolon and Japanese; checks that a
+#       missing password is one line, that the package target built the three programs alone,
+#       and the package's name, the signatures, the sums, the version resources, the
+#       Authenticode description and that the password shows nowhere; the signed programs stay
+#       in <work folder>/signed for the Wine test.
 set -euo pipefail
 
 fail() {
@@ -16,16 +18,21 @@ fail() {
   exit 1
 }
 
-# A fresh Windows build of the programs alone, in folder, with the toolchain and cache settings
-# given; its package is made with the environment as it stands.
-fresh_build() {
+# A fresh Windows configuration in folder, with the toolchain and cache settings given: the
+# programs alone unless the settings ask for the tests.
+fresh_configuration() {
   local source=$1 folder=$2 toolchain=$3
   shift 3
   rm -rf "$folder"
   cmake -S "$source" -B "$folder" --toolchain "$source/cmake/toolchains/$toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIBEX_WARNINGS_AS_ERRORS=ON -DQUIBEX_BUILD_TESTS=OFF \
     -DQUIBEX_BUILD_BENCHMARKS=OFF "$@"
-  cmake --build "$folder" -j 2
+}
+
+# The same, built; its package is made with the environment as it stands.
+fresh_build() {
+  fresh_configuration "$@"
+  cmake --build "$2" -j 2
 }
 
 # The programs of a package.
@@ -87,8 +94,7 @@ reproducible() {
 }
 
 signed() {
-  local source=$1 work=$2 version=$3
-  local top="quibex-$version-win64"
+  local source=$1 work=$2 version=$3 top
   rm -rf "$work"
   mkdir -p "$work"
   # A password that appears nowhere else, to look for in the logs.
@@ -100,21 +106,34 @@ signed() {
     -in "$work/certificate.pem" -out "$work/certificate.p12" -passout env:QUIBEX_TEST_PASSWORD
   rm "$work/key.pem"
 
-  local company='株式会社 "Example"' product='Example Updater' copyright='Copyright (C) Example'
-  fresh_build "$source" "$work/build" mingw-w64-x86_64 \
+  # Every character of the names reaches the programs as written; the package's name keeps the
+  # product's but for the marks that a file name cannot hold.
+  local company='株式会社 "Example"' product='Star "Pro"; 星空' copyright='Copyright (C) \Example\'
+  top="Star-Pro-星空-$version-win64"
+  fresh_configuration "$source" "$work/build" mingw-w64-x86_64 -DQUIBEX_BUILD_TESTS=ON \
     -DQUIBEX_SIGNING_CERTIFICATE="$work/certificate.p12" \
     -DQUIBEX_SIGNING_PASSWORD_VARIABLE=QUIBEX_TEST_SIGNING_PASSWORD \
     -DQUIBEX_COMPANY_NAME="$company" -DQUIBEX_PRODUCT_NAME="$product" \
     -DQUIBEX_COPYRIGHT="$copyright" >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log"; fail "building $work/build"; }
+    { cat "$work/build.log"; fail "configuring $work/build"; }
 
-  # Without the password in the environment the package is refused; a wrong one fails to sign.
-  if env -u QUIBEX_TEST_SIGNING_PASSWORD cmake --build "$work/build" --target package \
+  # Without the password in the environment the package is refused in one line, once the
+  # programs are built; a wrong one fails to sign.
+  if env -u QUIBEX_TEST_SIGNING_PASSWORD cmake --build "$work/build" --target package -j 2 \
     >"$work/no-password.log" 2>&1; then
     fail "a package was signed without a password"
   fi
-  grep -q 'QUIBEX_TEST_SIGNING_PASSWORD holds no password' "$work/no-password.log" ||
-    { cat "$work/no-password.log"; fail "the missing password is not named"; }
+  local said
+  said=$(grep -v -e '^\[ *[0-9]*%\]' -e '^g\?make' "$work/no-password.log")
+  [[ $said == "The environment variable QUIBEX_TEST_SIGNING_PASSWORD holds no password for \
+$work/certificate.p12" ]] || { cat "$work/no-password.log"; fail "the missing password is not one line"; }
+  # The package target builds what it ships, and no test program or library.
+  for program in "${programs[@]}"; do
+    [[ -n $(find "$work/build/src" -name "$program") ]] || fail "package did not build $program"
+  done
+  local extra
+  extra=$(cd "$work/build" && find . \( -name '*.exe' -o -name '*.a' \) | grep -i 'test' || true)
+  [[ -z $extra ]] || fail "package built more than the programs: $extra"
   if QUIBEX_TEST_SIGNING_PASSWORD="wrong-$password" cmake --build "$work/build" \
     --target package >"$work/wrong-password.log" 2>&1; then
     fail "a wrong password signed the package"
@@ -139,10 +158,13 @@ signed() {
       fail "$program: the signature is not verified"
     # The version strings are UTF-16 at even offsets; iconv skips what is not text.
     iconv -c -f UTF-16LE -t UTF-8 <"$work/signed/$program" >"$work/strings-$program" || true
-    for value in "$company" "$product" "$copyright"; do
+    for value in "$company" "$product" "$copyright" "$product $version version"; do
       grep -aqF -- "$value" "$work/strings-$program" ||
         fail "$program: the version resource lacks $value"
     done
+    # osslsigncode shows the description that the signature carries, as Windows shows it.
+    grep -qF -- "Text description: $product" "$work/verify-$program.log" ||
+      { cat "$work/verify-$program.log"; fail "$program: the Authenticode description is not $product"; }
   done
   echo "the three programs signed and verified"
 }

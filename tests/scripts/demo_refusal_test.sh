@@ -9,7 +9,7 @@ top=$1
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 mkdir "$copy/scripts"
-cp "$top/scripts/demo.sh" "$copy/scripts/"
+cp "$top/scripts/demo.sh" "$top/scripts/private_pair.sh" "$copy/scripts/"
 chmod -R a+rX "$copy"
 status=0
 error=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups "$copy/scripts/demo.sh" 2>&1 \

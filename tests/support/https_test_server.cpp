@@ -1,8 +1,8 @@
-// A small HTTPS server for the downloader's tests, the demo and the benchmark, listening on
-// loopback only. It answers /kez.csv as its mode says and any other path with --file, so that a
-// redirect can lead back to it. Usage:
-//   https_test_server --cert C --key K [--port 8443] [--ready FILE] [--log FILE] [--file LIST]
-//                     [--signature SIG] MODE [ARGUMENT]
+// A small HTTPS server for the downloader's tests, the demo, scripts/try.sh and the benchmark,
+// listening on loopback only. It answers the list's path (--path, /kez.csv unless told) as its
+// mode says and any other path with --file, so that a redirect can lead back to it. Usage:
+//   https_test_server --cert C --key K [--port 8443] [--path /kez.csv] [--ready FILE]
+//                     [--log FILE] [--file LIST] [--signature SIG] MODE [ARGUMENT]
 // MODE:
 //   serve                  LIST with status 200
 //   status N               status N with a short body
@@ -19,8 +19,8 @@
 //                          asks for the user's logon, but from the server itself
 // --ready: the file is made once the server listens. --log: a line "<method> <target>
 // <User-Agent>" per request, with " credentials" after it when the request carried an
-// Authorization or Proxy-Authorization header. --signature: /kez.csv.sig is answered with this
-// file; without it, with 404. The request target may come in absolute form
+// Authorization or Proxy-Authorization header. --signature: the list's path with .sig after it
+// is answered with this file; without it, with 404. The request target may come in absolute form
 // (https://host:port/kez.csv), as some clients send it inside a proxy's tunnel.
 #include <httplib.h>
 
@@ -40,7 +40,7 @@
 namespace {
 
 struct Options {
-  // --cert, --key, --port, --ready, --log, --file, --signature
+  // --cert, --key, --port, --path, --ready, --log, --file, --signature
   std::map<std::string, std::string> named;
   std::string mode;
   std::string argument;
@@ -54,6 +54,7 @@ struct Options {
 Options parse(int argc, char** argv) {
   Options options;
   options.named["--port"] = "8443";
+  options.named["--path"] = "/kez.csv";
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -85,7 +86,7 @@ std::string pathOf(const std::string& target) {
   return path == std::string::npos ? "/" : target.substr(path);
 }
 
-void answerKezCsv(const Options& options, const std::string& list, httplib::Response& response) {
+void answerList(const Options& options, const std::string& list, httplib::Response& response) {
   const std::string& mode = options.mode;
   if (mode == "serve") {
     response.set_content(list, "text/csv");
@@ -179,9 +180,10 @@ int main(int argc, char** argv) {
                   : "")
           << std::endl;
     }
-    if (pathOf(request.target) == "/kez.csv") {
-      answerKezCsv(options, list, response);
-    } else if (pathOf(request.target) == "/kez.csv.sig") {
+    const std::string& listPath = options.named.at("--path");
+    if (pathOf(request.target) == listPath) {
+      answerList(options, list, response);
+    } else if (pathOf(request.target) == listPath + ".sig") {
       if (signed_) {
         response.set_content(signature, "text/plain");
       } else {

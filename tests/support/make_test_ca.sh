@@ -1,15 +1,18 @@
 #!/bin/sh
-# make_test_ca.sh DIR
+# make_test_ca.sh DIR [HOST...]
 # Makes a fresh throwaway certificate authority and server certificates in DIR, valid for two
-# days, for the tests and the demo. DIR then holds (each .crt with its .key):
+# days, for the tests, the demo and scripts/try.sh. DIR then holds (each .crt with its .key):
 #   ca.crt          the test authority, the one that a private mount namespace trusts
-#   good.crt        for quibex.test and localhost, from the test authority
+#   good.crt        for quibex.test, localhost and each HOST, from the test authority
 #   other-host.crt  for other.test only, from the test authority
 #   expired.crt     for quibex.test and localhost, from the test authority, expired last year
 #   untrusted.crt   for quibex.test and localhost, from a second authority that nobody trusts
 # Never add ca.crt to the machine's own store.
 set -eu
 dir=$1
+shift
+good_names="DNS:quibex.test, DNS:localhost"
+for host in "$@"; do good_names="$good_names, DNS:$host"; done
 rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
@@ -64,7 +67,7 @@ server() {
 
 authority ca
 authority untrusted-ca
-server good ca "DNS:quibex.test, DNS:localhost" -days 2
+server good ca "$good_names" -days 2
 server other-host ca "DNS:other.test" -days 2
 last_year=$(($(date -u +%Y) - 1))
 server expired ca "DNS:quibex.test, DNS:localhost" \

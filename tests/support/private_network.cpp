@@ -58,7 +58,8 @@ void bindOnto(const fs::path& file, const fs::path& target) {
 
 }  // namespace
 
-void enterPrivateNetwork(const fs::path& authority, const fs::path& network) {
+void enterPrivateNetwork(const fs::path& authority, const fs::path& network,
+                         const std::vector<std::string>& extraHosts) {
   if (network.empty()) {
     check(unshare(CLONE_NEWNET) == 0, "a network namespace of its own");
   } else {
@@ -78,7 +79,9 @@ void enterPrivateNetwork(const fs::path& authority, const fs::path& network) {
   fs::create_directories(kFiles);
   check(mount("quibex-private-network", kFiles.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0,
         "a memory file system on " + kFiles.string());
-  writeFile(kFiles / "hosts", "127.0.0.1\tlocalhost quibex.test\n::1\tlocalhost\n");
+  std::string loopbackNames = "localhost quibex.test";
+  for (const std::string& host : extraHosts) loopbackNames += " " + host;
+  writeFile(kFiles / "hosts", "127.0.0.1\t" + loopbackNames + "\n::1\tlocalhost\n");
   writeFile(kFiles / "resolv.conf", "nameserver 127.0.0.1\n");
   fs::copy_file(authority, kFiles / "ca-certificates.crt");
   bindOnto(kFiles / "hosts", "/etc/hosts");

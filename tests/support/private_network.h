@@ -5,7 +5,8 @@
 //
 // The process gets a network namespace of its own, with loopback alone and up, or joins the one
 // kept in a file (unshare --net=FILE), and a private mount namespace in which
-//   /etc/hosts                          maps localhost and quibex.test to loopback
+//   /etc/hosts                          maps localhost, quibex.test and the extra hosts to
+//                                       loopback
 //   /etc/resolv.conf                    names 127.0.0.1, where nothing answers, so every other
 //                                       name fails to resolve without a query leaving the machine
 //   /etc/ssl/certs/ca-certificates.crt  is the authority, the system's store as libcurl and Wine
@@ -17,6 +18,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace quibex {
 
@@ -25,6 +28,7 @@ namespace quibex {
 // namespaces. An empty network makes a new one. Throws std::system_error (or
 // std::filesystem::filesystem_error) naming the step that failed.
 void enterPrivateNetwork(const std::filesystem::path& authority,
-                         const std::filesystem::path& network = {});
+                         const std::filesystem::path& network = {},
+                         const std::vector<std::string>& extraHosts = {});
 
 }  // namespace quibex

@@ -1,12 +1,16 @@
 // The downloader's entry point on POSIX systems: the arguments in the locale's character set,
-// silence unless it fails, and the ending signals that leave the folder as the run's own end.
+// silence unless it fails or is asked what it is, and the ending signals that leave the folder
+// as the run's own end.
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "downloader/posix/owned_names.h"
 #include "downloader/posix/posix_downloader_system.h"
+#include "downloader/posix/posix_signature_check.h"
+#include "downloader/program_texts.h"
 #include "downloader/run_downloader.h"
 #include "platform/posix/text_encoding.h"
 
@@ -41,6 +45,13 @@ int main(int argc, char** argv) {
             "an argument is not text in the locale's character set", progress);
       }
       arguments.push_back(std::move(argument));
+    }
+    // --version and --help print their text on standard output, in UTF-8 as the failure lines.
+    if (const std::optional<std::string> text = quibex::downloader::requestedText(
+            arguments, quibex::downloader::builtInBuild(),
+            quibex::downloader::PosixSignatureCheck())) {
+      std::fwrite(text->data(), 1, text->size(), stdout);
+      return 0;
     }
     quibex::downloader::PosixDownloaderSystem system;
     return quibex::downloader::runDownloader(system, arguments,

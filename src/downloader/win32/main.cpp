@@ -4,13 +4,16 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "downloader/fetch.h"
+#include "downloader/program_texts.h"
 #include "downloader/run_downloader.h"
 #include "downloader/win32/progress_window.h"
 #include "downloader/win32/win32_downloader_system.h"
+#include "downloader/win32/win32_signature_check.h"
 #include "downloader/win32/winhttp_api.h"
 #include "platform/win32/dll_search.h"
 #include "platform/win32/handles.h"
@@ -57,6 +60,21 @@ class WatchedProgress : public quibex::downloader::DownloadProgress {
   const quibex::EventHandle over_;
 };
 
+// The text of --version or --help goes to standard output, as a failure's line goes to standard
+// error: in UTF-8 with Windows line ends, where the program was started with one (redirected to a
+// file or a pipe, as a script does).
+void showText(const std::string& text) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  DWORD written = 0;
+  WriteFile(output, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+}
+
 struct Run {
   quibex::downloader::DownloaderSystem& system;
   std::vector<std::u16string> arguments;
@@ -89,6 +107,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
   // The arguments as the C runtime splits the command line, the program's name left out.
   std::vector<std::u16string> arguments;
   for (int i = 1; i < __argc; ++i) arguments.push_back(quibex::fromWide(__wargv[i]));
+
+  // Asked what it is, the program answers and ends before its window or its turn.
+  try {
+    if (const std::optional<std::string> text = quibex::downloader::requestedText(
+            arguments, quibex::downloader::builtInBuild(),
+            quibex::downloader::Win32SignatureCheck())) {
+      showText(*text);
+      return 0;
+    }
+  } catch (const DownloaderError& failure) {
+    // The system's cryptography could not name the key: the failure's line, without a window.
+    quibex::downloader::ProgressWindow::Progress(nullptr, SW_HIDE).failed(failure);
+    return quibex::downloader::exitStatus(failure.kind());
+  }
 
   quibex::downloader::ProgressWindow window(instance, showCommand);
   quibex::downloader::ProgressWindow::Progress shown = window.progress();

@@ -1,0 +1,65 @@
+// The downloader's --version and --help: the build's settings, and the usage with its statuses.
+#include "downloader/program_texts.h"
+
+#include "downloader/download_failure.h"
+#include "downloader/signature_encoding.h"
+
+namespace quibex::downloader {
+
+namespace {
+
+// The key as a publisher compares it with the "key" line of a list's signature file and with
+// what quibex-list --sign says.
+std::string publicKeyLine(const FetchSettings& settings, const SignatureCheck& cryptography) {
+  if (settings.listPublicKey.empty()) return "takes lists without a signature";
+  const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
+  // The build checks the key, so this is only a downloader whose program was changed after.
+  if (!key) return "the built-in public key is no P-256 key: every list is refused";
+  return "sha256:" + hexDigits(cryptography.sha256(key->subjectPublicKeyInfo)) +
+         " (a list is saved only when its signature by this key holds)";
+}
+
+std::string versionText(const BuildDescription& build, const SignatureCheck& cryptography) {
+  const FetchSettings& settings = build.settings;
+  return "NAPLOX.exe " + build.version + ", the version list downloader of " + build.productName +
+         "\n"
+         "List address: " + settings.url + "\n"
+         "Deadline: " + std::to_string(settings.deadline.count() / 1000) +
+         " seconds for the whole fetch\n"
+         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n"
+         "Public key: " + publicKeyLine(settings, cryptography) + "\n";
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: NAPLOX.exe LIST\n"
+      "       NAPLOX.exe --version | --help\n"
+      "\n"
+      "Fetches the version list from the address built into this program (--version shows it)\n"
+      "and saves it as LIST in the current folder, for quibex.exe, which starts this program.\n"
+      "LIST is a bare file name that does not start with '-'.\n"
+      "\n"
+      "  --version  the version, the list's address, the deadline, the size limit and the key\n"
+      "  --help     this text\n"
+      "\n"
+      "Exit status: 0 when the list is saved, otherwise\n";
+  for (const DownloadFailureRow& row : downloadFailureTable()) {
+    const std::string status = std::to_string(exitStatus(row.kind));
+    text += std::string(4 - status.size(), ' ') + status + "  " + row.name + ": " + row.meaning +
+            "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> requestedText(std::span<const std::u16string> arguments,
+                                         const BuildDescription& build,
+                                         const SignatureCheck& cryptography) {
+  if (arguments.size() != 1) return std::nullopt;
+  if (arguments.front() == u"--version") return versionText(build, cryptography);
+  if (arguments.front() == u"--help") return usageText();
+  return std::nullopt;
+}
+
+}  // namespace quibex::downloader
