@@ -104,7 +104,7 @@ figure_reading() {
   ratio=$(jq -n "$check / $plain")
   row "Reading, 100 MiB list without the application" \
     "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
-    "at least 50 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.5 | if . then 1 else 0 end")")"
+    "at least 80 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.8 | if . then 1 else 0 end")")"
   row "Reading, application in the first record" \
     "$(jq -rn "$first_read | floor") bytes read of 100 MiB" \
     "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \
@@ -274,7 +274,7 @@ figure_size() {
       "$triplet-strip" -o "$work/$program" "$exe"
       bytes=$(stat -c %s "$work/$program")
       budget=$(cmake -DEXE="$work/$program" -DCOSTS="$root/docs/costs.md" \
-        -P "$root/tests/e2e_wine/check_size.cmake" 2>&1 | grep -o 'budget of [0-9]* bytes' |
+        -P "$root/tests/e2e_wine/check_size.cmake" 2>&1 | grep -o 'budget of [0-9]*' |
         grep -o '[0-9]*' || true)
       echo "$exe: $bytes bytes stripped, budget ${budget:-none}"
       row "Size of the stripped \`$program\`, $preset" "$bytes bytes ($((bytes / 1024)) KiB)" \
