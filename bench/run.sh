@@ -104,7 +104,8 @@ figure_reading() {
   ratio=$(jq -n "$check / $plain")
   row "Reading, 100 MiB list without the application" \
     "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
-    "at least 80 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.8 | if . then 1 else 0 end")")"
+    "at least 80 % of plain reading" \
+    "$(verdict "$(jq -n "$ratio >= 0.8 | if . then 1 else 0 end")")"
   row "Reading, application in the first record" \
     "$(jq -rn "$first_read | floor") bytes read of 100 MiB" \
     "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \

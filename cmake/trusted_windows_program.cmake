@@ -15,7 +15,8 @@ set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 # program keeps only what the program reaches (--gc-sections, below): the libraries of the
 # project hold code for all three programs and for the tests.
 if(MINGW)
-  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections> $<$<CONFIG:MinSizeRel>:-fdata-sections>)
+  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections>
+                      $<$<CONFIG:MinSizeRel>:-fdata-sections>)
 endif()
 
 # quibex_trusted_windows_program(<target>

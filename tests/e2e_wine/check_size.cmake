@@ -9,8 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 get_filename_component(program "${EXE}" NAME)
 file(READ "${COSTS}" costs)
 string(REPLACE "." "\\." program_pattern "${program}")
-if(NOT costs MATCHES
-       "\n\\| Size of the stripped `${program_pattern}`[^|\n]*\\|[^|\n]*\\| at most ([0-9,]+) bytes")
+set(row "\n\\| Size of the stripped `${program_pattern}`[^|\n]*\\|[^|\n]*\\|")
+if(NOT costs MATCHES "${row} at most ([0-9,]+) bytes")
   message(FATAL_ERROR "${COSTS} states no budget for ${program} (a row \"| Size of the stripped "
                       "`${program}` ... | ... | at most <bytes> bytes ... |\")")
 endif()
