@@ -12,8 +12,10 @@ enable_language(RC)
 set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 
 # Every function and every object in a section of its own, so that the linker of a release
-# program keeps only what the program reaches (--gc-sections, below): the libraries of the
-# project hold code for all three programs and for the tests.
+# program can drop what the program does not reach (--gc-sections, below): the libraries of the
+# project hold code for all three programs and for the tests. The unwind tables keep every
+# function of an object that is linked, so what counts most is which objects a program pulls in
+# (docs/costs.md).
 if(MINGW)
   add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections>
                       $<$<CONFIG:MinSizeRel>:-fdata-sections>)
