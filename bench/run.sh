@@ -7,7 +7,8 @@
 #               version is 1 GiB; NUL bytes), beside a 1 KiB list
 #   waiting     CPU time and wake-ups over 30 s of waiting for the list
 #   start-up    median time from exec to the downloader running, beside a minimal starter
-#   size        the stripped 32-bit quibex.exe and the DLLs it imports
+#   size        the stripped quibex.exe, NAPLOX.exe and quibex-list.exe of both Windows release
+#               builds against the budgets in docs/costs.md, and the DLLs quibex.exe imports
 #   download    NAPLOX.exe fetching a 1 MiB list over HTTPS from a local server, its time against
 #               the curl command line on the same address (and, to show what its flush before the
 #               rename costs, without it), and its peak memory against a 1 KiB list; and the time until the last of 5 quibex started together in one folder
@@ -18,8 +19,8 @@
 # FIGURE       reading, memory, waiting, start-up, size or download: only those (default: all of them)
 # --build-dir  the Linux build to use (default build/linux); it is configured and built unless
 #              --no-build is given (the CMake target "bench" passes it, having built what is needed)
-# --exe        the 32-bit quibex.exe to size; without it the script builds the win32-i686 preset
-#              (in build/win32-i686), or reports the size as not built when that fails
+# --exe        the 32-bit quibex.exe to size, alone; without it the script builds the win32-i686
+#              and win64-x86_64 presets (in build/), or reports a size as not built when that fails
 #
 # The figures come from one machine shared with others: the script takes medians over repeated
 # runs, and runs one measurement at a time. The lists it writes go under the build folder and are
@@ -29,14 +30,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 build=build/linux
-exe=""
+exe_given=""
 build_first=1
 figures=()
 usage="usage: bench/run.sh [--build-dir DIR] [--exe PATH] [--no-build] [reading|memory|waiting|start-up|size|download...]"
 while (($#)); do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
-    --exe) exe=$2; shift 2 ;;
+    --exe) exe_given=$2; shift 2 ;;
     --no-build) build_first=0; shift ;;
     reading | memory | waiting | start-up | size | download) figures+=("$1"); shift ;;
     *) echo "$usage" >&2; exit 2 ;;
@@ -104,7 +105,8 @@ figure_reading() {
   ratio=$(jq -n "$check / $plain")
   row "Reading, 100 MiB list without the application" \
     "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
-    "at least 50 % of plain reading" "$(verdict "$(jq -n "$ratio >= 0.5 | if . then 1 else 0 end")")"
+    "at least 80 % of plain reading" \
+    "$(verdict "$(jq -n "$ratio >= 0.8 | if . then 1 else 0 end")")"
   row "Reading, application in the first record" \
     "$(jq -rn "$first_read | floor") bytes read of 100 MiB" \
     "no more than one buffer ($(jq -rn "$first_buffer | floor") bytes)" \
@@ -252,30 +254,48 @@ figure_start_up() {
 # --- Size --------------------------------------------------------------------------------------
 # The imports are judged by the same check as the Windows tests' (system DLLs only).
 figure_size() {
-  section "Size (stripped 32-bit quibex.exe and its imports)"
-  if [[ -z $exe ]]; then
-    (cd "$root" && cmake --preset win32-i686 >/dev/null && cmake --build --preset win32-i686 -j 2 \
-      --target quibex) || echo "the win32-i686 build failed"
-    exe=$(find "$root/build/win32-i686" -name quibex.exe -type f 2>/dev/null | head -n 1)
-  fi
+  section "Size (the shipped programs of both Windows release builds, and quibex.exe's imports)"
+  local preset triplet program exe bytes budget dlls imports_ok
+  for preset in win32-i686 win64-x86_64; do
+    triplet=${preset#*-}-w64-mingw32
+    if [[ -z $exe_given ]]; then
+      (cd "$root" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j 2 \
+        --target quibex naplox quibex_list >/dev/null) || echo "the $preset build failed"
+    fi
+    for program in quibex.exe NAPLOX.exe quibex-list.exe; do
+      if [[ -n $exe_given ]]; then
+        [[ $preset == win32-i686 && $program == quibex.exe ]] || continue
+        exe=$exe_given
+      else
+        exe=$(find "$root/build/$preset/src" -name "$program" -type f 2>/dev/null | head -n 1)
+      fi
+      if [[ -z $exe || ! -f $exe ]]; then
+        row "Size of the stripped \`$program\`, $preset" "not built" "its budget" "not measured"
+        continue
+      fi
+      "$triplet-strip" -o "$work/$program" "$exe"
+      bytes=$(stat -c %s "$work/$program")
+      budget=$(cmake -DEXE="$work/$program" -DCOSTS="$root/docs/costs.md" \
+        -P "$root/tests/e2e_wine/check_size.cmake" 2>&1 | grep -o 'budget of [0-9]*' |
+        grep -o '[0-9]*' || true)
+      echo "$exe: $bytes bytes stripped, budget ${budget:-none}"
+      row "Size of the stripped \`$program\`, $preset" "$bytes bytes ($((bytes / 1024)) KiB)" \
+        "at most ${budget:-?} bytes (docs/costs.md)" \
+        "$(verdict $((${budget:-0} > 0 && bytes <= ${budget:-0})))"
+    done
+  done
+  exe=$(find "$root/build/win32-i686/src" -name quibex.exe -type f 2>/dev/null | head -n 1)
+  [[ -z $exe_given ]] || exe=$exe_given
   if [[ -z $exe || ! -f $exe ]]; then
-    echo "quibex.exe: not built"
-    row "Size of the stripped 32-bit quibex.exe" "not built" "at most 204800 bytes (200 KiB)" "not measured"
     row "DLLs imported by quibex.exe" "not built" "system DLLs only" "not measured"
     return
   fi
-  i686-w64-mingw32-strip -o "$work/quibex.exe" "$exe"
-  local format bytes is_32_bit=0 dlls imports_ok=0
-  format=$(i686-w64-mingw32-objdump -f "$work/quibex.exe" | awk '/file format/ {print $NF}')
-  bytes=$(stat -c %s "$work/quibex.exe")
-  [[ $format == pei-i386 ]] && is_32_bit=1
-  dlls=$(i686-w64-mingw32-objdump -p "$work/quibex.exe" | awk '/DLL Name:/ {print $3}' | sort -fu |
-    tr '\n' ' ')
-  cmake -DOBJDUMP=i686-w64-mingw32-objdump -DEXE="$work/quibex.exe" -DFORMAT=pei-i386 \
+  imports_ok=0
+  dlls=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort -fu | tr '\n' ' ')
+  cmake -DOBJDUMP=i686-w64-mingw32-objdump -DEXE="$exe" -DFORMAT=pei-i386 -DSUBSYSTEM=gui \
+    -DMANIFEST=ON -DREADME="$root/README.md" \
+    -DFUNCTIONS="$root/tests/e2e_wine/windows_functions.txt" \
     -P "$root/tests/e2e_wine/check_executable.cmake" && imports_ok=1
-  echo "$exe: $format, $bytes bytes stripped; imports $dlls"
-  row "Size of the stripped 32-bit quibex.exe" "$bytes bytes ($((bytes / 1024)) KiB, $format)" \
-    "at most 204800 bytes (200 KiB), 32-bit" "$(verdict $((bytes <= 204800 && is_32_bit)))"
   row "DLLs imported by quibex.exe" "$dlls" "system DLLs only (the executable check)" \
     "$(verdict "$imports_ok")"
 }

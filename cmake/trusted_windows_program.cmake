@@ -11,6 +11,16 @@ enable_language(RC)
 # linked together.
 set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 
+# Every function and every object in a section of its own, so that the linker of a release
+# program can drop what the program does not reach (--gc-sections, below): the libraries of the
+# project hold code for all three programs and for the tests. The unwind tables keep every
+# function of an object that is linked, so what counts most is which objects a program pulls in
+# (docs/costs.md).
+if(MINGW)
+  add_compile_options($<$<CONFIG:MinSizeRel>:-ffunction-sections>
+                      $<$<CONFIG:MinSizeRel>:-fdata-sections>)
+endif()
+
 # quibex_trusted_windows_program(<target>
 #     OUTPUT_NAME <file name without .exe>   DESCRIPTION <what the program is, "version check">
 #     SOURCES <source>...                    [LIBRARIES <library>...]
@@ -67,6 +77,10 @@ function(quibex_trusted_windows_program target)
     set_property(SOURCE "${resources}" APPEND PROPERTY OBJECT_DEPENDS ${resource_inputs})
   endif()
 
+  # The C++ runtime's throwing helpers, without the parts of the runtime that its own bring.
+  if(MINGW)
+    list(APPEND program_SOURCES "${PROJECT_SOURCE_DIR}/src/platform/win32/runtime_faults.cpp")
+  endif()
   if(program_GUI)
     add_executable(${target} WIN32 ${program_SOURCES} "${resources}")
   else()
@@ -78,7 +92,8 @@ function(quibex_trusted_windows_program target)
   if(MINGW)
     # The Unicode entry point, the C and C++ runtimes linked in, and no symbols in the release
     # build.
-    target_link_options(${target} PRIVATE -municode -static $<$<CONFIG:MinSizeRel>:-s>)
+    target_link_options(${target} PRIVATE -municode -static $<$<CONFIG:MinSizeRel>:-s>
+                        $<$<CONFIG:MinSizeRel>:LINKER:--gc-sections>)
     # What Windows asks of a program it trusts: loaded at a random address (which needs the
     # relocations that --dynamicbase keeps), its data never executed, and on 64 bits the whole
     # address space open to that randomness. Recent linkers set these by default, older ones do

@@ -1,10 +1,6 @@
 // Control characters made visible.
 #include "text_util/visible_controls.h"
 
-#include <cstdio>
-
-#include "text_util/ascii_text.h"
-
 namespace quibex {
 
 namespace {
@@ -20,9 +16,13 @@ std::u16string controlName(char16_t c) {
     case 0:
       return u"<NUL>";
     default: {
-      char name[16];
-      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
-      return ascii(name);
+      // The code unit in four hexadecimal digits, written out by hand: the C library's
+      // formatting would bring its floating-point conversions into quibex.exe.
+      std::u16string name = u"<U+0000>";
+      for (int digit = 0; digit < 4; ++digit) {
+        name[6 - digit] = u"0123456789ABCDEF"[(c >> 4 * digit) & 0xF];
+      }
+      return name;
     }
   }
 }
