@@ -1,7 +1,6 @@
 // Reading and writing the signature file, and the order in which its faults are told.
 #include "downloader/list_signature.h"
 
-#include <cstdio>
 
 #include "text_util/ascii_text.h"
 
@@ -105,10 +104,11 @@ std::optional<std::chrono::sys_days> parseDate(std::string_view text) {
 
 std::string formatDate(std::chrono::sys_days day) {
   const std::chrono::year_month_day date(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
+  // The signature's dates lie between the years 1 and 9999, as readDate takes them.
+  return paddedDigits(static_cast<std::uint64_t>(static_cast<int>(date.year())), Digits::Decimal,
+                      4) +
+         "-" + paddedDigits(static_cast<unsigned>(date.month()), Digits::Decimal, 2) + "-" +
+         paddedDigits(static_cast<unsigned>(date.day()), Digits::Decimal, 2);
 }
 
 std::chrono::sys_days todayUtc() {

@@ -19,6 +19,13 @@ std::u16string decimal(Number number) {
   return ascii(std::to_string(number));
 }
 
+// How paddedDigits writes a number.
+enum class Digits { Decimal, LowerHex, UpperHex };
+
+// A number in at least `width` digits, with zeros in front: written out by hand, since the C
+// library's formatting would bring its floating-point conversions into every Windows program.
+std::string paddedDigits(std::uint64_t number, Digits digits, std::size_t width);
+
 // The number that a text of decimal digits writes; nullopt when the text is empty or holds
 // anything but the digits 0 to 9 (no sign, no blank). A number too large for 64 bits reads as
 // the largest that they hold.

@@ -1,6 +1,8 @@
 // Control characters made visible.
 #include "text_util/visible_controls.h"
 
+#include "text_util/ascii_text.h"
+
 namespace quibex {
 
 namespace {
@@ -15,15 +17,8 @@ std::u16string controlName(char16_t c) {
       return u"<TAB>";
     case 0:
       return u"<NUL>";
-    default: {
-      // The code unit in four hexadecimal digits, written out by hand: the C library's
-      // formatting would bring its floating-point conversions into quibex.exe.
-      std::u16string name = u"<U+0000>";
-      for (int digit = 0; digit < 4; ++digit) {
-        name[6 - digit] = u"0123456789ABCDEF"[(c >> 4 * digit) & 0xF];
-      }
-      return name;
-    }
+    default:
+      return u"<U+" + ascii(paddedDigits(c, Digits::UpperHex, 4)) + u">";
   }
 }
 

@@ -50,5 +50,34 @@ TEST(Decimal, WritesWhatReadDecimalReadsBack) {
   EXPECT_EQ(decimal(-51), u"-51");
 }
 
+struct PaddedCase {
+  const char* name;
+  std::uint64_t number;
+  Digits digits;
+  std::size_t width;
+  std::string text;
+};
+
+class PaddedDigits : public ::testing::TestWithParam<PaddedCase> {};
+
+TEST_P(PaddedDigits, WritesAtLeastTheWidthWithZerosInFront) {
+  EXPECT_EQ(paddedDigits(GetParam().number, GetParam().digits, GetParam().width),
+            GetParam().text);
+}
+
+const PaddedCase kPaddedCases[] = {
+    {"ZeroInNoWidth", 0, Digits::Decimal, 0, "0"},
+    {"Month", 7, Digits::Decimal, 2, "07"},
+    {"Year", 2026, Digits::Decimal, 4, "2026"},
+    {"WiderThanTheWidth", 12345, Digits::Decimal, 4, "12345"},
+    {"Largest", UINT64_MAX, Digits::Decimal, 1, "18446744073709551615"},
+    {"StatusInUpperHex", 0xC000000D, Digits::UpperHex, 8, "C000000D"},
+    {"VolumeInLowerHex", 0x2A, Digits::LowerHex, 8, "0000002a"},
+    {"LargestInHex", UINT64_MAX, Digits::LowerHex, 8, "ffffffffffffffff"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Numbers, PaddedDigits, ::testing::ValuesIn(kPaddedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quibex

@@ -3,10 +3,10 @@
 #include "downloader/win32/bcrypt_api.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "downloader/download_failure.h"
 #include "downloader/win32/system_library.h"
+#include "text_util/ascii_text.h"
 
 namespace quibex::downloader {
 
@@ -14,10 +14,10 @@ QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR(BcryptApi, bcrypt, "bcrypt.dll", QUIBEX_BCRYPT_
 
 void checkStatus(NTSTATUS status, const char* what) {
   if (status != 0) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    throw DownloaderError(DownloadFailure::Internal, static_cast<long>(status),
-                          std::string(what) + " failed with status " + code);
+    throw DownloaderError(
+        DownloadFailure::Internal, static_cast<long>(status),
+        std::string(what) + " failed with status 0x" +
+            paddedDigits(static_cast<unsigned long>(status), Digits::UpperHex, 8));
   }
 }
 

@@ -2,12 +2,12 @@
 // number and its file number, so that every path to one folder (a drive letter, a share, a
 // short name) meets the same mutex, and nothing is made in the folder for it. The system gives
 // a mutex up when its owner ends in any way, TerminateProcess included.
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "downloader/win32/win32_downloader_system.h"
 #include "platform/win32/handles.h"
+#include "text_util/ascii_text.h"
 
 namespace quibex::downloader {
 
@@ -37,12 +37,11 @@ std::wstring turnName(DWORD& error) {
     error = GetLastError();
     return {};
   }
-  wchar_t name[64];
-  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\NAPLOX.turn.%08lx.%08lx%08lx",
-                static_cast<unsigned long>(information.dwVolumeSerialNumber),
-                static_cast<unsigned long>(information.nFileIndexHigh),
-                static_cast<unsigned long>(information.nFileIndexLow));
-  return name;
+  const std::string name = "Local\\NAPLOX.turn." +
+                           paddedDigits(information.dwVolumeSerialNumber, Digits::LowerHex, 8) +
+                           "." + paddedDigits(information.nFileIndexHigh, Digits::LowerHex, 8) +
+                           paddedDigits(information.nFileIndexLow, Digits::LowerHex, 8);
+  return std::wstring(name.begin(), name.end());
 }
 
 }  // namespace
