@@ -5,6 +5,7 @@
 #include "list_checker/encoding_traps.h"
 #include "list_checker/visible_text.h"
 #include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 #include "version_list/report_listed_version.h"
 
 namespace quibex {
@@ -53,8 +54,9 @@ CheckedList checkList(const ListSource& source, const CodePages& codePages,
 
 std::u16string failureText(const PlatformFailure& failure) { return ascii(failure.what()); }
 
+// The downloader's detail names files as the system does, so it may hold UTF-8 beyond ASCII.
 std::u16string failureText(const downloader::DownloaderError& failure) {
-  return visibleText(ascii(failure.what()));
+  return visibleText(decodeUtf8(failure.what()));
 }
 
 }  // namespace quibex

@@ -113,6 +113,19 @@ TEST(CheckerCore, AnEditThatCannotBeWrittenLeavesTheListAndSaysWhy) {
   }
 }
 
+// The downloader names a file as the system does, in UTF-8: a Japanese name is told as it is,
+// not byte by byte.
+TEST(CheckerCore, AFileNameBeyondAsciiInAFailedWriteIsToldAsItIs) {
+  FakeCheckerSystem system;
+  system.files[u"kez.csv"] = kList;
+  system.downloaderSystem.script.createFailure = DownloaderError(
+      DownloadFailure::Saving, 13, "creating 配布/.kez.csv.4021000.part: Permission denied");
+  EXPECT_EQ(run(system, {u"--set", u"kez.csv", u"Viewer", u"2.0"}), 2);
+  EXPECT_EQ(system.errors,
+            "quibex-list: kez.csv is left as it is: cannot be written: saving (system code 13): "
+            "creating 配布/.kez.csv.4021000.part: Permission denied\n");
+}
+
 TEST(CheckerCore, AListThatCannotBeReadIsToldByItsFailure) {
   const PlatformFailure refused(FailureNumber::PermissionDenied, "reading the version list", 13);
   const std::string failure =
