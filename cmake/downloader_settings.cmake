@@ -67,6 +67,12 @@ function(quibex_downloader_settings name)
     message(FATAL_ERROR "QUIBEX_LIST_URL must be an https:// address without blanks, quotation "
       "marks or backslashes: ${arg_URL}")
   endif()
+  # A fragment is never sent: the server would serve the list without it, and the signature's
+  # address, built from the list's path and query, would not say what the publisher meant.
+  if(arg_URL MATCHES "#")
+    message(FATAL_ERROR "QUIBEX_LIST_URL must not hold a fragment (#...), which is never sent to "
+      "the server: ${arg_URL}")
+  endif()
   foreach(number MAX_BYTES DEADLINE_SECONDS)
     if(NOT arg_${number} MATCHES "^[1-9][0-9]*$")
       message(FATAL_ERROR "QUIBEX_LIST_${number} must be a whole number above 0: ${arg_${number}}")

@@ -1,4 +1,5 @@
-// Reading a reference against its base address, and showing an address.
+// Reading a reference against its base address, the signature's address, and showing an
+// address.
 #include "downloader/address.h"
 
 #include "downloader/shown_text.h"
@@ -129,6 +130,13 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
     }
   }
   return recompose(target);
+}
+
+std::string signatureAddress(std::string_view listAddress) {
+  const std::string_view sent = listAddress.substr(0, listAddress.find('#'));
+  const std::size_t query = sent.find('?');
+  if (query == std::string_view::npos) return std::string(sent) + ".sig";
+  return std::string(sent.substr(0, query)) + ".sig" + std::string(sent.substr(query));
 }
 
 std::string schemeOf(std::string_view address) {

@@ -15,6 +15,12 @@ namespace quibex::downloader {
 // an absolute address.
 std::optional<std::string> resolveReference(std::string_view base, std::string_view reference);
 
+// The address of the list's signature file: ".sig" appended to the list's path, its query kept
+// ("https://host/kez.csv?v=1" gives "https://host/kez.csv.sig?v=1"), so that the server is asked
+// for another file and not for the list with another query. The fragment is dropped, since it is
+// never sent.
+std::string signatureAddress(std::string_view listAddress);
+
 // The scheme of an absolute address in lower case ("https"); empty when it has none.
 std::string schemeOf(std::string_view address);
 

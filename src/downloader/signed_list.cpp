@@ -1,6 +1,7 @@
 // The signature's fetch in the list's session, and its faults as the downloader's failure.
 #include "downloader/signed_list.h"
 
+#include "downloader/address.h"
 #include "downloader/download_failure.h"
 #include "downloader/fetch_rules.h"
 #include "downloader/list_signature.h"
@@ -50,7 +51,7 @@ std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
 void checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
                         const FetchSettings& settings, const PublicKey& key,
                         std::string_view list) {
-  const std::string file = fetchSignature(session, settings.url + ".sig");
+  const std::string file = fetchSignature(session, signatureAddress(settings.url));
   const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, key, todayUtc());
   if (verdict.fault) raiseSignature(*verdict.fault, 0, verdict.detail);
 }

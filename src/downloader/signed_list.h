@@ -17,7 +17,7 @@ namespace quibex::downloader {
 // Raises DownloaderError(Internal) for a key that is no P-256 key.
 std::optional<PublicKey> listPublicKey(const FetchSettings& settings);
 
-// Fetches settings.url + ".sig" through the list's session, as the list was fetched and within
+// Fetches the signature at signatureAddress(settings.url) through the list's session, as the list was fetched and within
 // what is left of its deadline, at most kSignatureMaxBytes, and checks it against the list's
 // bytes and key by the system's clock and cryptography. Raises DownloaderError(Signature), its
 // detail starting with what is wrong (none, changed, another key, expired, malformed), or

@@ -96,6 +96,27 @@ TEST(Address, SchemesAreReadInLowerCase) {
   EXPECT_EQ(schemeOf("1http://x/"), "");
 }
 
+struct SignatureCase {
+  std::string list;
+  std::string signature;
+};
+
+TEST(Address, TheSignatureIsBesideTheListsPathAndKeepsTheQuery) {
+  const SignatureCase cases[] = {
+      {"https://quibex.test/kez.csv", "https://quibex.test/kez.csv.sig"},
+      {"https://quibex.test/kez.csv?v=1", "https://quibex.test/kez.csv.sig?v=1"},
+      {"https://quibex.test/kez.csv?v=1&t=a?b", "https://quibex.test/kez.csv.sig?v=1&t=a?b"},
+      {"https://quibex.test/kez.csv?", "https://quibex.test/kez.csv.sig?"},
+      {"https://quibex.test:8443/lists/", "https://quibex.test:8443/lists/.sig"},
+      // A fragment is never sent, so it does not reach the signature's address either.
+      {"https://quibex.test/kez.csv#top", "https://quibex.test/kez.csv.sig"},
+      {"https://quibex.test/kez.csv?v=1#top?x", "https://quibex.test/kez.csv.sig?v=1"},
+  };
+  for (const SignatureCase& testCase : cases) {
+    EXPECT_EQ(signatureAddress(testCase.list), testCase.signature) << testCase.list;
+  }
+}
+
 struct ShownCase {
   std::string text;
   std::string shown;
