@@ -116,6 +116,10 @@ std::chrono::sys_days todayUtc() {
   return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
 }
 
+std::string keyName(const SignatureCheck& cryptography, const PublicKey& key) {
+  return "sha256:" + hexDigits(cryptography.sha256(key.subjectPublicKeyInfo));
+}
+
 std::string signedHeader(const SignatureCheck& cryptography, const PublicKey& key,
                          std::chrono::sys_days expires) {
   return std::string(kFirstLine) + std::string(kKeyPrefix) +
@@ -138,10 +142,11 @@ SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::st
   std::string problem;
   const std::optional<SignatureLines> lines = parseSignatureFile(*signature, problem);
   if (!lines) return {SignatureFault::Malformed, "the signature file is malformed: " + problem};
-  const std::string keyName = hexDigits(cryptography.sha256(key.subjectPublicKeyInfo));
-  if (lines->keyName != keyName) {
+  const std::string trusted = keyName(cryptography, key);
+  const std::string signer = "sha256:" + lines->keyName;
+  if (signer != trusted) {
     return {SignatureFault::AnotherKey,
-            "signed by another key (sha256:" + lines->keyName + "), not by sha256:" + keyName};
+            "signed by another key (" + signer + "), not by " + trusted};
   }
   if (!cryptography.signatureHolds(key, signedMessage(lines->header, list), lines->signature)) {
     return {SignatureFault::Changed,
@@ -151,7 +156,7 @@ SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::st
     return {SignatureFault::Expired, "the signature expired at the end of " +
                                          formatDate(lines->expires) + " (UTC)"};
   }
-  return {std::nullopt, "signed by sha256:" + keyName + ", good through " +
+  return {std::nullopt, "signed by " + trusted + ", good through " +
                             formatDate(lines->expires) + " (UTC)"};
 }
 

@@ -48,6 +48,10 @@ std::string formatDate(std::chrono::sys_days day);
 // Today in UTC, by the system's clock.
 std::chrono::sys_days todayUtc();
 
+// A key as the reports name it, "sha256:" and the SHA-256 of its SubjectPublicKeyInfo in hex: the
+// key line's name for it.
+std::string keyName(const SignatureCheck& cryptography, const PublicKey& key);
+
 // The first three lines of the file, which are signed with the list; cryptography names the key.
 std::string signedHeader(const SignatureCheck& cryptography, const PublicKey& key,
                          std::chrono::sys_days expires);

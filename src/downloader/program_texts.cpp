@@ -2,6 +2,7 @@
 #include "downloader/program_texts.h"
 
 #include "downloader/download_failure.h"
+#include "downloader/list_signature.h"
 #include "downloader/signature_encoding.h"
 
 namespace quibex::downloader {
@@ -15,7 +16,7 @@ std::string publicKeyLine(const FetchSettings& settings, const SignatureCheck& c
   const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
   // The build checks the key, so this is only a downloader whose program was changed after.
   if (!key) return "the built-in public key is no P-256 key: every list is refused";
-  return "sha256:" + hexDigits(cryptography.sha256(key->subjectPublicKeyInfo)) +
+  return keyName(cryptography, *key) +
          " (a list is saved only when its signature by this key holds)";
 }
 

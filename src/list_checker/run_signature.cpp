@@ -40,10 +40,6 @@ const downloader::SignatureCheck& cryptography(CheckerSystem& system) {
   return system.downloader().signatureCheck();
 }
 
-std::string keyName(CheckerSystem& system, const PublicKey& key) {
-  return "sha256:" + downloader::hexDigits(cryptography(system).sha256(key.subjectPublicKeyInfo));
-}
-
 std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
   const std::chrono::sys_days today = downloader::todayUtc();
   if (!arguments.expires) return today + std::chrono::days(downloader::kDefaultSignatureDays);
@@ -84,7 +80,8 @@ ExitStatus sign(const CheckerArguments& arguments, CheckerSystem& system, Checke
   } catch (const downloader::DownloaderError& failure) {
     throw Refusal{visibleText(signature) + u" cannot be written: " + failureText(failure)};
   }
-  output.listSigned({arguments.file, signature, list.size(), keyName(system, key), expires});
+  output.listSigned({arguments.file, signature, list.size(),
+                     downloader::keyName(cryptography(system), key), expires});
   return ExitStatus::Clean;
 }
 
