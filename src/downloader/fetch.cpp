@@ -33,15 +33,19 @@ class ListWithCopy : public TemporaryList {
 
 }  // namespace
 
-void fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
-               DownloadProgress& progress) {
+std::optional<HeldSignature> fetchList(DownloaderSystem& system, const FetchSettings& settings,
+                                       TemporaryList& list, DownloadProgress& progress) {
   const std::optional<PublicKey> key = listPublicKey(settings);
   ListWithCopy written(list, key.has_value());
   ListSink sink(written, settings.maxBytes, progress);
   const std::unique_ptr<HttpSession> session = system.openSession(settings);
   fetchBody(*session, settings.url, sink);
-  if (key) checkListSignature(*session, system.signatureCheck(), settings, *key, written.copy());
+  std::optional<HeldSignature> held;
+  if (key) {
+    held = checkListSignature(*session, system.signatureCheck(), settings, *key, written.copy());
+  }
   written.commit();
+  return held;
 }
 
 }  // namespace quibex::downloader

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "downloader/download_progress.h"
 #include "downloader/downloader_system.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/list_signature.h"
 #include "downloader/saved_list.h"
 
 namespace quibex::downloader {
@@ -17,8 +19,9 @@ namespace quibex::downloader {
 // and only then commits list. Every request runs in the one session that system opens, so under
 // its one deadline, with one proxy and its connections; the commit asks nothing of the network,
 // and the session closes after it, since its goodbye is no part of the list. Raises
-// DownloaderError for whatever goes wrong, and commits nothing then.
-void fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
+// DownloaderError for whatever goes wrong, and commits nothing then. Returns the signature that
+// held, none where settings has no key.
+std::optional<HeldSignature> fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
                DownloadProgress& progress);
 
 // How much longer than its deadline a fetch may take to end: the backend's timers, and the

@@ -1,6 +1,7 @@
 // Reading and writing the signature file, and the order in which its faults are told.
 #include "downloader/list_signature.h"
 
+#include <utility>
 
 #include "text_util/ascii_text.h"
 
@@ -61,6 +62,10 @@ std::optional<SignatureLines> parseSignatureFile(std::string_view file, std::str
     return std::nullopt;
   }
   return SignatureLines{header, std::string(key), *parseDate(expires), *raw};
+}
+
+SignatureVerdict refused(SignatureFault fault, std::string detail) {
+  return {fault, std::move(detail), std::nullopt};
 }
 
 }  // namespace
@@ -138,26 +143,30 @@ std::string signatureFile(std::string_view header, std::string_view derSignature
 SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::string_view list,
                                      const std::optional<std::string>& signature,
                                      const PublicKey& key, std::chrono::sys_days today) {
-  if (!signature) return {SignatureFault::None, "the list has no signature beside it"};
+  if (!signature) return refused(SignatureFault::None, "the list has no signature beside it");
   std::string problem;
   const std::optional<SignatureLines> lines = parseSignatureFile(*signature, problem);
-  if (!lines) return {SignatureFault::Malformed, "the signature file is malformed: " + problem};
+  if (!lines) {
+    return refused(SignatureFault::Malformed, "the signature file is malformed: " + problem);
+  }
   const std::string trusted = keyName(cryptography, key);
   const std::string signer = "sha256:" + lines->keyName;
   if (signer != trusted) {
-    return {SignatureFault::AnotherKey,
-            "signed by another key (" + signer + "), not by " + trusted};
+    return refused(SignatureFault::AnotherKey,
+                   "signed by another key (" + signer + "), not by " + trusted);
   }
   if (!cryptography.signatureHolds(key, signedMessage(lines->header, list), lines->signature)) {
-    return {SignatureFault::Changed,
-            "the signature does not hold: the list or its signature was changed after signing"};
+    return refused(
+        SignatureFault::Changed,
+        "the signature does not hold: the list or its signature was changed after signing");
   }
   if (today > lines->expires) {
-    return {SignatureFault::Expired, "the signature expired at the end of " +
-                                         formatDate(lines->expires) + " (UTC)"};
+    return refused(SignatureFault::Expired,
+                   "the signature expired at the end of " + formatDate(lines->expires) + " (UTC)");
   }
-  return {std::nullopt, "signed by " + trusted + ", good through " +
-                            formatDate(lines->expires) + " (UTC)"};
+  return {std::nullopt,
+          "signed by " + trusted + ", good through " + formatDate(lines->expires) + " (UTC)",
+          HeldSignature{trusted, lines->expires}};
 }
 
 }  // namespace quibex::downloader

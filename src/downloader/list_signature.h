@@ -36,9 +36,16 @@ const char* signatureFaultName(SignatureFault fault);
 // The same, stable for JSON: "none", "changed", "another-key", "expired", "malformed".
 const char* signatureFaultKind(SignatureFault fault);
 
+// A signature that holds: the key that made it, as keyName names it, and its last good day.
+struct HeldSignature {
+  std::string key;
+  std::chrono::sys_days expires;
+};
+
 struct SignatureVerdict {
   std::optional<SignatureFault> fault;  // none: it holds
   std::string detail;                   // one line, for the report
+  std::optional<HeldSignature> held;    // what holds, when nothing is wrong
 };
 
 // A date YYYY-MM-DD; nullopt for anything else, or a day that the calendar has not.

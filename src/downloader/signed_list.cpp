@@ -48,12 +48,13 @@ std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
   return key;
 }
 
-void checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
-                        const FetchSettings& settings, const PublicKey& key,
-                        std::string_view list) {
+HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
+                                 const FetchSettings& settings, const PublicKey& key,
+                                 std::string_view list) {
   const std::string file = fetchSignature(session, signatureAddress(settings.url));
   const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, key, todayUtc());
   if (verdict.fault) raiseSignature(*verdict.fault, 0, verdict.detail);
+  return *verdict.held;
 }
 
 }  // namespace quibex::downloader

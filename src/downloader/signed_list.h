@@ -8,6 +8,7 @@
 
 #include "downloader/fetch_settings.h"
 #include "downloader/http_exchange.h"
+#include "downloader/list_signature.h"
 #include "downloader/signature_check.h"
 #include "downloader/signature_encoding.h"
 
@@ -21,8 +22,8 @@ std::optional<PublicKey> listPublicKey(const FetchSettings& settings);
 // what is left of its deadline, at most kSignatureMaxBytes, and checks it against the list's
 // bytes and key by the system's clock and cryptography. Raises DownloaderError(Signature), its
 // detail starting with what is wrong (none, changed, another key, expired, malformed), or
-// DownloaderError(Deadline).
-void checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
+// DownloaderError(Deadline). Returns the signature that holds.
+HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
                         const FetchSettings& settings, const PublicKey& key,
                         std::string_view list);
 
