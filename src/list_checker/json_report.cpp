@@ -1,4 +1,4 @@
-// Writing the report with nlohmann/json.
+// The reports as JSON values, one function for each kind of object in them.
 #include "list_checker/json_report.h"
 
 #include "text_util/utf8.h"
@@ -140,8 +140,7 @@ json fetchFailureJson(const std::u16string& url, const FetchFailureReport& failu
 }
 
 std::string jsonText(const JsonDocument& document) {
-  // Texts from the list are whole UTF-8 already; anything else is replaced rather than refused.
-  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return document.dump() + "\n";
 }
 
 }  // namespace quibex

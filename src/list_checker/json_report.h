@@ -2,19 +2,16 @@
 // publishers' guide.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "list_checker/fetched_list.h"
+#include "list_checker/json_document.h"
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
 #include "list_checker/list_edit.h"
 
 namespace quibex {
-
-// Members keep the order they are written in, which is the order of the text report.
-using JsonDocument = nlohmann::ordered_json;
 
 JsonDocument checkJson(const CheckedList& checked);
 JsonDocument changesJson(const CheckedList& before, const CheckedList& after,
