@@ -33,7 +33,7 @@ endif()
 # program's name, where a publisher's users look for their product). MANIFEST gives it the
 # project's manifest (windows_program.manifest.in): no elevation, the Windows versions it is
 # written for, and for a program with windows their look. A GUI program has no console
-# and gets no message on an uncaught exception.
+# and gets no message on an uncaught exception; a console program gets one fixed line.
 function(quibex_trusted_windows_program target)
   cmake_parse_arguments(PARSE_ARGV 1 program "GUI;MANIFEST" "OUTPUT_NAME;DESCRIPTION;ICON"
                         "SOURCES;LIBRARIES")
@@ -77,9 +77,14 @@ function(quibex_trusted_windows_program target)
     set_property(SOURCE "${resources}" APPEND PROPERTY OBJECT_DEPENDS ${resource_inputs})
   endif()
 
-  # The C++ runtime's throwing helpers, without the parts of the runtime that its own bring.
+  # The C++ runtime's throwing helpers, without the parts of the runtime that its own bring; and
+  # for a console program, a terminate handler that writes one fixed line instead of naming the
+  # exception's type by way of the runtime's demangler (the GUI programs' is below).
   if(MINGW)
     list(APPEND program_SOURCES "${PROJECT_SOURCE_DIR}/src/platform/win32/runtime_faults.cpp")
+    if(NOT program_GUI)
+      list(APPEND program_SOURCES "${PROJECT_SOURCE_DIR}/src/platform/win32/console_terminate.cpp")
+    endif()
   endif()
   if(program_GUI)
     add_executable(${target} WIN32 ${program_SOURCES} "${resources}")

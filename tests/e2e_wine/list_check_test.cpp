@@ -341,5 +341,18 @@ TEST_F(ListChecker, SignsWithCngWhatOpensslVerifies) {
   EXPECT_TRUE(changed.output.starts_with("kez.csv: signature: changed: ")) << changed.output;
 }
 
+// What ends the checker when std::terminate is called (something raised that none of its
+// handlers take, since it is no std::exception): one fixed line on standard error, naming no
+// type, and the end that abort() makes, exit status 3. The probe is a console program made by the
+// same function as the checker.
+TEST_F(WineTest, AConsoleProgramEndedByTerminateSaysSoOnOneLine) {
+  const ConsoleRun run = runConsoleProgram(programs().terminateProbe, {});
+  EXPECT_TRUE(
+      run.errors.starts_with("terminate called: a failure that the program does not handle\r\n"))
+      << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exitStatus, 3);
+}
+
 }  // namespace
 }  // namespace quibex::wine

@@ -59,6 +59,7 @@ const Programs& programs() {
     return Programs{.quibex = listed["quibex"],
                     .boxProbe = listed["box_probe"],
                     .standInDownloader = listed["stand_in_downloader"],
+                    .terminateProbe = listed["terminate_probe"],
                     .quibexList = listed["quibex_list"],
                     .naploxTest = listed["naplox_test"],
                     .naploxSignedTest = listed["naplox_signed_test"],

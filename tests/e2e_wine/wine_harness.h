@@ -55,6 +55,7 @@ struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
   std::filesystem::path standInDownloader;
+  std::filesystem::path terminateProbe;  // a console program that std::terminate ends
   std::filesystem::path quibexList;
   std::filesystem::path naploxTest;
   std::filesystem::path naploxSignedTest;
