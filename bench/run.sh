@@ -293,7 +293,8 @@ figure_size() {
   imports_ok=0
   dlls=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort -fu | tr '\n' ' ')
   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DEXE="$exe" -DFORMAT=pei-i386 -DSUBSYSTEM=gui \
-    -DMANIFEST=ON -DREADME="$root/README.md" \
+    -DMANIFEST=ON -DGUIDE="$root/docs/publishers-guide.md" \
+    -DMARKDOWN_TABLE="$build/tests/support/markdown_table" \
     -DFUNCTIONS="$root/tests/e2e_wine/windows_functions.txt" \
     -P "$root/tests/e2e_wine/check_executable.cmake" && imports_ok=1
   row "DLLs imported by quibex.exe" "$dlls" "system DLLs only (the executable check)" \
