@@ -13,9 +13,10 @@ namespace quibex {
 
 // A JSON value: null, true or false, an integer, a UTF-8 string, an array, or an object whose
 // members keep the order they are written in (the order of the text report). An object is
-// written as a list of members, {{"name", value}, ...}; an array starts as JsonDocument::array().
-// The checker writes its reports with this rather than with a general JSON library, which would
-// bring floating-point formatting and exception classes that the checker never needs.
+// written as a list of members, {{"name", value}, ...}; an array starts as JsonDocument::array()
+// or is made from a std::vector. The checker writes its reports with this rather than with a
+// general JSON library, which would bring into quibex-list.exe floating-point formatting and
+// exception classes that the reports never need.
 class JsonDocument {
  public:
   using Member = std::pair<std::string, JsonDocument>;
