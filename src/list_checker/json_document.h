@@ -23,7 +23,10 @@ class JsonDocument {
 
   JsonDocument() = default;  // null
   JsonDocument(std::nullptr_t) {}
-  JsonDocument(bool value) : kind_(Kind::Literal), text_(value ? "true" : "false") {}
+  // Only a bool itself, so that a pointer or a floating-point number, which would convert to
+  // one, is refused where it is written.
+  template <std::same_as<bool> Boolean>
+  JsonDocument(Boolean value) : kind_(Kind::Literal), text_(value ? "true" : "false") {}
   template <std::integral Number>
     requires(!std::same_as<Number, bool>)
   JsonDocument(Number number) : kind_(Kind::Literal), text_(std::to_string(number)) {}

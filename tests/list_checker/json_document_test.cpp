@@ -10,6 +10,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quibex {
@@ -119,6 +120,11 @@ const StringCase kStringCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonString, ::testing::ValuesIn(kStringCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What would otherwise become true or false by a conversion to bool is refused when built.
+static_assert(!std::is_constructible_v<JsonDocument, double>);
+static_assert(!std::is_constructible_v<JsonDocument, const char16_t*>);
+static_assert(!std::is_constructible_v<JsonDocument, const int*>);
 
 TEST(JsonMembers, KeepTheirPlaceWhenSetAgainAndComeLastWhenNew) {
   JsonDocument entry = {{"outcome", "version"}, {"version", "1.0"}};
