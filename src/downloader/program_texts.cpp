@@ -40,8 +40,8 @@ std::string usageText() {
 
 }  // namespace
 
-// The key as a publisher compares it with the "key" line of a list's signature file and with
-// what quibex-list --sign says.
+// The key is named as a publisher compares it with the "key" line of a list's signature file and
+// with what quibex-list --sign says.
 std::string fetchSettingsText(const FetchSettings& settings, const SignatureCheck& cryptography,
                               std::string_view keyUse, std::string_view noKey) {
   std::string key(noKey);

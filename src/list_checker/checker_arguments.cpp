@@ -206,8 +206,8 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"  --version       print the version and the fetch settings built in\n"
          u"  --help          print this text\n"
          u"\n"
-         u"Exit status: 0 no warnings, 1 warnings, 2 a list cannot be read, fetched, written,\n"
-         u"signed or verified, or the command is wrong.\n";
+         u"Exit status: 0 no warnings, 1 warnings (of the list, or of its signature), 2 a list\n"
+         u"cannot be read, fetched, written, signed or verified, or the command is wrong.\n";
 }
 
 }  // namespace quibex
