@@ -410,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   2, false, true},
                       CommandCase{"expiry_warning_without_days", {"--fetch", "--expiry-warning"},
                                   2, false, true},
+                      CommandCase{"version", {"--version"}, 0, false, false},
                       CommandCase{"version_with_a_file", {"--version", "kez.csv"}, 2, false,
                                   true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) {
