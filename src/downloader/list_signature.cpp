@@ -140,6 +140,8 @@ std::string signatureFile(std::string_view header, std::string_view derSignature
   return std::string(header) + std::string(kSignaturePrefix) + encodeBase64(derSignature) + "\n";
 }
 
+bool isSignatureFile(std::string_view file) { return file.starts_with(kFirstLine); }
+
 SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::string_view list,
                                      const std::optional<std::string>& signature,
                                      const PublicKey& key, std::chrono::sys_days today) {

@@ -67,6 +67,10 @@ std::string signedMessage(std::string_view header, std::string_view list);
 // The whole file, the DER signature on its last line.
 std::string signatureFile(std::string_view header, std::string_view derSignature);
 
+// Whether file is in this format as far as its first line tells: what a program without a key
+// can know of a signature file, where a server may answer any address with some page.
+bool isSignatureFile(std::string_view file);
+
 // Checks the signature file (none: there is none) against the list and the key, on the day
 // today. The system's cryptography checks the signature itself.
 SignatureVerdict verifyListSignature(const SignatureCheck& cryptography, std::string_view list,

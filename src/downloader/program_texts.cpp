@@ -9,26 +9,12 @@ namespace quibex::downloader {
 
 namespace {
 
-// The key as a publisher compares it with the "key" line of a list's signature file and with
-// what quibex-list --sign says.
-std::string publicKeyLine(const FetchSettings& settings, const SignatureCheck& cryptography) {
-  if (settings.listPublicKey.empty()) return "takes lists without a signature";
-  const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
-  // The build checks the key, so this is only a downloader whose program was changed after.
-  if (!key) return "the built-in public key is no P-256 key: every list is refused";
-  return keyName(cryptography, *key) +
-         " (a list is saved only when its signature by this key holds)";
-}
-
 std::string versionText(const BuildDescription& build, const SignatureCheck& cryptography) {
-  const FetchSettings& settings = build.settings;
   return "NAPLOX.exe " + build.version + ", the version list downloader of " + build.productName +
-         "\n"
-         "List address: " + settings.url + "\n"
-         "Deadline: " + std::to_string(settings.deadline.count() / 1000) +
-         " seconds for the whole fetch\n"
-         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n"
-         "Public key: " + publicKeyLine(settings, cryptography) + "\n";
+         "\n" +
+         fetchSettingsText(build.settings, cryptography,
+                           "(a list is saved only when its signature by this key holds)",
+                           "takes lists without a signature");
 }
 
 std::string usageText() {
@@ -53,6 +39,24 @@ std::string usageText() {
 }
 
 }  // namespace
+
+// The key is named as a publisher compares it with the "key" line of a list's signature file and
+// with what quibex-list --sign says.
+std::string fetchSettingsText(const FetchSettings& settings, const SignatureCheck& cryptography,
+                              std::string_view keyUse, std::string_view noKey) {
+  std::string key(noKey);
+  if (!settings.listPublicKey.empty()) {
+    const std::optional<PublicKey> builtIn = publicKeyFromPem(settings.listPublicKey);
+    // The build checks the key, so this is only a program that was changed after.
+    key = builtIn ? keyName(cryptography, *builtIn) + " " + std::string(keyUse)
+                  : "the built-in public key is no P-256 key: every fetch fails";
+  }
+  return "List address: " + settings.url + "\n"
+         "Deadline: " + std::to_string(settings.deadline.count() / 1000) +
+         " seconds for the whole fetch\n"
+         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n"
+         "Public key: " + key + "\n";
+}
 
 std::optional<std::string> requestedText(std::span<const std::u16string> arguments,
                                          const BuildDescription& build,

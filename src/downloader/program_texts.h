@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "downloader/fetch_settings.h"
 #include "downloader/signature_check.h"
@@ -20,11 +21,17 @@ struct BuildDescription {
 // This program's, defined beside builtInFetchSettings() (fetch_settings.cpp).
 BuildDescription builtInBuild();
 
+// The lines that tell the fetch settings a program was built with, as its --version shows them:
+// the list's address, the deadline, the size limit and the public key, named by its SHA-256 as
+// a signature file names it (which cryptography computes) and followed by keyUse, what the
+// program does with it; noKey stands for the key where there is none.
+std::string fetchSettingsText(const FetchSettings& settings, const SignatureCheck& cryptography,
+                              std::string_view keyUse, std::string_view noKey);
+
 // The text that the command line asks for when it is `--version` or `--help` alone, UTF-8 with
 // each line ending with LF; nullopt for any other command line, which asks for a fetch and which
 // runDownloader checks. Answering it fetches nothing and touches no file; the entry point shows
-// the text and ends with 0. The key's name is its SHA-256, as the signature file names it, which
-// cryptography computes.
+// the text and ends with 0.
 std::optional<std::string> requestedText(std::span<const std::u16string> arguments,
                                          const BuildDescription& build,
                                          const SignatureCheck& cryptography);

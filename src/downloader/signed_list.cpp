@@ -17,27 +17,31 @@ namespace {
                         std::string(signatureFaultName(fault)) + ": " + detail);
 }
 
-// The signature file, fetched as the list is. The deadline is the session's, for the list and
+// The signature file as the downloader takes it. The deadline is the session's, for the list and
 // its signature alike, so one that passes here is the fetch's.
-std::string fetchSignature(HttpSession& session, const std::string& url) {
-  MemoryTemporaryList file;
-  DownloadProgress silent;
-  ListSink sink(file, kSignatureMaxBytes, silent);
+std::string fetchSignature(HttpSession& session, const FetchSettings& settings) {
   try {
-    fetchBody(session, url, sink);
+    return fetchSignatureFile(session, settings);
   } catch (const DownloaderError& failure) {
     if (failure.kind() == DownloadFailure::Deadline) throw;
-    const std::string detail = url + ": " + failure.what();
+    const std::string detail = signatureAddress(settings.url) + ": " + failure.what();
     if (failure.kind() == DownloadFailure::TooLarge) {
       raiseSignature(SignatureFault::Malformed, failure.systemCode(), detail);
     }
     // A server that answers 404, or cannot be asked, gives no signature.
     raiseSignature(SignatureFault::None, failure.systemCode(), detail);
   }
-  return file.take();
 }
 
 }  // namespace
+
+std::string fetchSignatureFile(HttpSession& session, const FetchSettings& settings) {
+  MemoryTemporaryList file;
+  DownloadProgress silent;
+  ListSink sink(file, kSignatureMaxBytes, silent);
+  fetchBody(session, signatureAddress(settings.url), sink);
+  return file.take();
+}
 
 std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
   if (settings.listPublicKey.empty()) return std::nullopt;
@@ -51,7 +55,7 @@ std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
 HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
                                  const FetchSettings& settings, const PublicKey& key,
                                  std::string_view list) {
-  const std::string file = fetchSignature(session, signatureAddress(settings.url));
+  const std::string file = fetchSignature(session, settings);
   const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, key, todayUtc());
   if (verdict.fault) raiseSignature(*verdict.fault, 0, verdict.detail);
   return *verdict.held;

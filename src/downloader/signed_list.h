@@ -18,9 +18,14 @@ namespace quibex::downloader {
 // Raises DownloaderError(Internal) for a key that is no P-256 key.
 std::optional<PublicKey> listPublicKey(const FetchSettings& settings);
 
-// Fetches the signature at signatureAddress(settings.url) through the list's session, as the list was fetched and within
-// what is left of its deadline, at most kSignatureMaxBytes, and checks it against the list's
-// bytes and key by the system's clock and cryptography. Raises DownloaderError(Signature), its
+// The file at signatureAddress(settings.url), fetched through session as the list was, within
+// what is left of its deadline and at most kSignatureMaxBytes. Passes on the fetch's
+// DownloaderError as it comes, a 404 as HttpStatus; a program without a key asks for it in this
+// way to tell whether a signature is there.
+std::string fetchSignatureFile(HttpSession& session, const FetchSettings& settings);
+
+// Fetches the signature as fetchSignatureFile does and checks it against the list's bytes and
+// key by the system's clock and cryptography. Raises DownloaderError(Signature), its
 // detail starting with what is wrong (none, changed, another key, expired, malformed), or
 // DownloaderError(Deadline). Returns the signature that holds.
 HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,

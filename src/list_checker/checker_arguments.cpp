@@ -1,6 +1,8 @@
 // Reading the checker's command line.
 #include "list_checker/checker_arguments.h"
 
+#include <cstdint>
+
 #include "downloader/list_signature.h"
 #include "text_util/ascii_text.h"
 
@@ -25,6 +27,15 @@ bool isOption(const std::u16string& word, const std::u16string& option) {
   return word == option || word.starts_with(option + u"=");
 }
 
+// A count of days for --expiry-warning: decimal digits, and no more days than a signature can
+// hold for (its dates end with the year 9999).
+std::optional<int> daysOf(const std::u16string& digits) {
+  constexpr std::uint64_t kMostDays = 3'000'000;
+  const std::optional<std::uint64_t> days = readDecimal(digits);
+  if (!days || *days > kMostDays) return std::nullopt;
+  return static_cast<int>(*days);
+}
+
 }  // namespace
 
 std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16string>& words) {
@@ -33,11 +44,14 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   std::vector<CheckerMode> modes;
   std::optional<std::u16string> privateKey;
   std::optional<std::u16string> publicKey;
+  std::optional<std::u16string> expiryWarning;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::u16string& word = words[i];
     std::optional<std::u16string> value;
     if (word == u"--help" || word == u"-h") {
       arguments.help = true;
+    } else if (word == u"--version") {
+      arguments.version = true;
     } else if (isOption(word, u"--code-page")) {
       if (!takeValue(words, i, u"--code-page", arguments.codePage)) return std::nullopt;
     } else if (isOption(word, u"--format")) {
@@ -53,6 +67,8 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
       if (!takeValue(words, i, u"--public-key", publicKey)) return std::nullopt;
     } else if (isOption(word, u"--expires")) {
       if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
+    } else if (isOption(word, u"--expiry-warning")) {
+      if (!takeValue(words, i, u"--expiry-warning", expiryWarning)) return std::nullopt;
     } else if (word == u"--changes") {
       modes.push_back(CheckerMode::Changes);
     } else if (word == u"--set") {
@@ -79,14 +95,26 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
     }
   }
   if (arguments.help) return arguments;
+  // --version tells of the program alone, so it takes nothing else.
+  if (arguments.version) {
+    return words.size() == 1 ? std::optional<CheckerArguments>(arguments) : std::nullopt;
+  }
   if (arguments.codePage && arguments.codePage->empty()) return std::nullopt;
   if (modes.size() > 1) return std::nullopt;
   arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
 
-  // Each key belongs to one command, and the expiry only to signing.
+  // Each key belongs to its commands, and the expiry only to signing. A fetch checks the
+  // signature with the built-in key where --public-key names none.
   const bool signing = arguments.mode == CheckerMode::Sign;
+  const bool verifying = arguments.mode == CheckerMode::Verify;
+  const bool fetching = arguments.mode == CheckerMode::Fetch;
   if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
-  if (publicKey.has_value() != (arguments.mode == CheckerMode::Verify)) return std::nullopt;
+  if (verifying ? !publicKey : publicKey && !fetching) return std::nullopt;
+  if (expiryWarning) {
+    const std::optional<int> days = daysOf(*expiryWarning);
+    if (!days || !(verifying || fetching)) return std::nullopt;
+    arguments.expiryWarningDays = *days;
+  }
   if (privateKey) arguments.key = *privateKey;
   if (publicKey) arguments.key = *publicKey;
   if ((privateKey || publicKey) && arguments.key.empty()) return std::nullopt;
@@ -138,11 +166,13 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
 std::u16string checkerUsage(const std::u16string& codePageHelp) {
   return u"usage: quibex-list [--code-page CP] FILE [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --changes OLD NEW\n"
-         u"       quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]\n"
+         u"       quibex-list [--code-page CP] --fetch [URL] [--public-key PUB.pem]\n"
+         u"                   [--expiry-warning DAYS] [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
          u"       quibex-list [--code-page CP] --remove LIST APP\n"
          u"       quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]\n"
-         u"       quibex-list --verify LIST --public-key PUB.pem\n"
+         u"       quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]\n"
+         u"       quibex-list --version\n"
          u"each also with --format text or --format json\n"
          u"\n"
          u"Prints every record of the version list FILE as quibex reads it, and a warning for\n"
@@ -158,7 +188,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"  --changes       check the lists OLD and NEW, and tell for each application what\n"
          u"                  its users will see once NEW is published instead of OLD\n"
          u"  --fetch [URL]   check the list that the downloader fetches, from URL or from its\n"
-         u"                  own address, and its signature where the downloader checks one\n"
+         u"                  own address, and its signature with the built-in key or PUB.pem,\n"
+         u"                  as the downloader checks it; without either, tell whether a\n"
+         u"                  signature is online that was not checked (a warning)\n"
          u"  --set           give APP the version VERSION in LIST (added at its end when it\n"
          u"                  is not listed), and tell what its users will see\n"
          u"  --remove        take APP's records out of LIST, and tell what its users will see\n"
@@ -167,10 +199,15 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          decimal(downloader::kDefaultSignatureDays) +
          u" days on)\n"
          u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
+         u"  --expiry-warning DAYS  with --fetch and --verify, warn when the signature\n"
+         u"                  expires within DAYS days (default " +
+         decimal(kDefaultExpiryWarningDays) +
+         u"; 0: never)\n"
+         u"  --version       print the version and the fetch settings built in\n"
          u"  --help          print this text\n"
          u"\n"
-         u"Exit status: 0 no warnings, 1 warnings, 2 a list cannot be read, fetched, written,\n"
-         u"signed or verified, or the command is wrong.\n";
+         u"Exit status: 0 no warnings, 1 warnings (of the list, or of its signature), 2 a list\n"
+         u"cannot be read, fetched, written, signed or verified, or the command is wrong.\n";
 }
 
 }  // namespace quibex

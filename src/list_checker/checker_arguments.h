@@ -1,11 +1,13 @@
 // The checker's command line, each form also with --format text|json:
 //   quibex-list [--code-page CP] FILE [App_ID App_Ver]
 //   quibex-list [--code-page CP] --changes OLD NEW
-//   quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]
+//   quibex-list [--code-page CP] --fetch [URL] [--public-key PUB.pem] [--expiry-warning DAYS]
+//               [App_ID App_Ver]
 //   quibex-list [--code-page CP] --set LIST APP VERSION
 //   quibex-list [--code-page CP] --remove LIST APP
 //   quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]
-//   quibex-list --verify LIST --public-key PUB.pem
+//   quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]
+//   quibex-list --version
 #pragma once
 
 #include <optional>
@@ -17,8 +19,14 @@ namespace quibex {
 enum class CheckerMode { File, Changes, Fetch, Set, Remove, Sign, Verify };
 enum class OutputFormat { Text, Json };
 
+// How many days ahead of a signature's expiry --fetch and --verify warn of it, unless
+// --expiry-warning says otherwise: time enough to sign the list again before the users'
+// downloaders refuse it.
+constexpr int kDefaultExpiryWarningDays = 14;
+
 struct CheckerArguments {
   bool help = false;
+  bool version = false;
   std::optional<std::u16string> codePage;  // as given; none: the system's
   OutputFormat format = OutputFormat::Text;
   CheckerMode mode = CheckerMode::File;
@@ -29,8 +37,13 @@ struct CheckerArguments {
   // application and the version it gets; with --remove, the application alone.
   std::optional<std::u16string> appId;
   std::optional<std::u16string> appVer;
-  std::u16string key;                     // with --sign the private key, with --verify the public
+  // With --sign the private key, with --verify the public one; with --fetch the public key that
+  // checks the signature, empty: the built-in key.
+  std::u16string key;
   std::optional<std::u16string> expires;  // with --sign; none: the default
+  // With --fetch and --verify: a signature that expires within these days is warned of, that is
+  // one that holds for fewer days after today than these.
+  int expiryWarningDays = kDefaultExpiryWarningDays;
 };
 
 // Reads the arguments after the program's name. Returns nullopt when they make no command; then

@@ -26,6 +26,8 @@ CheckerOutput::CheckerOutput(CheckerSystem& system, OutputFormat format)
 
 void CheckerOutput::usage(const std::u16string& usage) { system_.writeReport(usage); }
 
+void CheckerOutput::version(const std::u16string& text) { system_.writeReport(text); }
+
 void CheckerOutput::usageError(const std::u16string& usage) { system_.writeError(usage); }
 
 void CheckerOutput::noCodePageNamed(const std::u16string& name) {
@@ -46,6 +48,17 @@ void CheckerOutput::changes(const CheckedList& before, const CheckedList& after,
 void CheckerOutput::fetchFailure(const std::u16string& url, const FetchFailureReport& failure) {
   if (format_ == OutputFormat::Json) return writeJson(system_, fetchFailureJson(url, failure));
   writeFetchFailureReport(url, failure, reportLines(system_));
+}
+
+void CheckerOutput::fetched(const CheckedList& checked, const SignatureReport& signature) {
+  if (format_ == OutputFormat::Json) {
+    JsonDocument document = checkJson(checked);
+    document["signature"] = signatureJson(signature);
+    return writeJson(system_, document);
+  }
+  const LineWriter writeLine = reportLines(system_);
+  writeCheckReport(checked, writeLine);
+  writeSignatureReport(signature.file, signature, writeLine);
 }
 
 void CheckerOutput::edit(const std::u16string& file, const ListEdit& edit,
@@ -80,22 +93,12 @@ void CheckerOutput::listSigned(const ListSigned& signedList) {
                       u" (UTC)\n");
 }
 
-void CheckerOutput::verification(const std::u16string& file,
-                                 const downloader::SignatureVerdict& verdict) {
+void CheckerOutput::verification(const std::u16string& file, const SignatureReport& signature) {
   if (format_ == OutputFormat::Json) {
-    JsonDocument result = {{"holds", !verdict.fault}};
-    if (verdict.fault) result["fault"] = downloader::signatureFaultKind(*verdict.fault);
-    result["detail"] = verdict.detail;
-    return writeJson(system_, JsonDocument{{"file", encodeUtf8(file)}, {"signature", result}});
+    return writeJson(system_, JsonDocument{{"file", encodeUtf8(file)},
+                                           {"signature", signatureJson(signature)}});
   }
-  if (verdict.fault) {
-    system_.writeReport(visibleText(file) + u": signature: " +
-                        ascii(downloader::signatureFaultName(*verdict.fault)) + u": " +
-                        ascii(verdict.detail) + u"\n");
-  } else {
-    system_.writeReport(visibleText(file) + u": the signature holds: " + ascii(verdict.detail) +
-                        u"\n");
-  }
+  writeSignatureReport(file, signature, reportLines(system_));
 }
 
 void CheckerOutput::signatureRefusal(const std::u16string& file, const std::u16string& reason) {

@@ -13,6 +13,7 @@
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
 #include "list_checker/list_edit.h"
+#include "list_checker/signature_report.h"
 
 namespace quibex::checker {
 
@@ -32,6 +33,8 @@ class CheckerOutput {
   // The usage text, asked for (on the report) or after words that make no command (as an error).
   void usage(const std::u16string& usage);
   void usageError(const std::u16string& usage);
+  // --version: the program's version and its built-in settings.
+  void version(const std::u16string& text);
   // --code-page named a code page that the system does not know.
   void noCodePageNamed(const std::u16string& name);
 
@@ -39,6 +42,8 @@ class CheckerOutput {
   void changes(const CheckedList& before, const CheckedList& after,
                const std::vector<ListChange>& changes);
   void fetchFailure(const std::u16string& url, const FetchFailureReport& failure);
+  // --fetch: the list fetched, checked as a file is, and what was checked of its signature.
+  void fetched(const CheckedList& checked, const SignatureReport& signature);
 
   // --set and --remove: the edit made, with the changes it makes; or why the list is unchanged.
   void edit(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
@@ -48,7 +53,7 @@ class CheckerOutput {
 
   // --sign and --verify: what was done, or why it could not be.
   void listSigned(const ListSigned& signedList);
-  void verification(const std::u16string& file, const downloader::SignatureVerdict& verdict);
+  void verification(const std::u16string& file, const SignatureReport& signature);
   void signatureRefusal(const std::u16string& file, const std::u16string& reason);
 
  private:

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "list_checker/signature_report.h"
+
 namespace quibex {
 
 // The downloader's own failure: its number (the downloader's exit status), its stable kind
@@ -20,6 +22,8 @@ struct FetchedList {
   std::u16string url;
   std::string bytes;  // the whole body, when it was fetched
   std::optional<FetchFailureReport> failure;
+  // The list's signature as the fetch checked it, or found it unchecked, when it was fetched.
+  SignatureReport signature;
 };
 
 }  // namespace quibex

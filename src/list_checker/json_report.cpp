@@ -139,6 +139,26 @@ json fetchFailureJson(const std::u16string& url, const FetchFailureReport& failu
             {"detail", failure.detail}}}};
 }
 
+json signatureJson(const SignatureReport& report) {
+  json entry = {{"file", encodeUtf8(report.file)}, {"checked", report.checked}};
+  if (report.checked) {
+    const downloader::SignatureVerdict& verdict = report.verdict;
+    entry["keyFile"] = report.keyFile ? json(encodeUtf8(*report.keyFile)) : json(nullptr);
+    entry["holds"] = !verdict.fault;
+    if (verdict.fault) entry["fault"] = downloader::signatureFaultKind(*verdict.fault);
+    if (!verdict.detail.empty()) entry["detail"] = verdict.detail;
+    if (verdict.held) {
+      entry["key"] = verdict.held->key;
+      entry["expires"] = downloader::formatDate(verdict.held->expires);
+    }
+  } else {
+    entry["present"] = report.present ? json(*report.present) : json(nullptr);
+    if (!report.absence.empty()) entry["absence"] = report.absence;
+  }
+  if (report.warning) entry["warning"] = encodeUtf8(*report.warning);
+  return entry;
+}
+
 std::string jsonText(const JsonDocument& document) {
   return document.dump() + "\n";
 }

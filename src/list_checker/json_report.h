@@ -10,6 +10,7 @@
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
 #include "list_checker/list_edit.h"
+#include "list_checker/signature_report.h"
 
 namespace quibex {
 
@@ -26,6 +27,9 @@ JsonDocument editJson(const std::u16string& file, const ListEdit& edit, const Ed
 // An edit refused, the list unchanged.
 JsonDocument editRefusalJson(const std::u16string& file, const ListEdit& edit,
                              const std::u16string& reason);
+
+// What was checked of a signature, or why it was not, and its warning.
+JsonDocument signatureJson(const SignatureReport& report);
 
 // The document as the checker prints it: UTF-8, indented, with a line end at its end.
 std::string jsonText(const JsonDocument& document);

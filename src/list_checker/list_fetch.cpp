@@ -1,9 +1,11 @@
 // Fetching the list through the downloader's own fetch.
 #include "list_checker/list_fetch.h"
 
+#include "downloader/address.h"
 #include "downloader/download_failure.h"
 #include "downloader/fetch.h"
 #include "downloader/memory_temporary_list.h"
+#include "downloader/signed_list.h"
 #include "text_util/ascii_text.h"
 #include "text_util/utf8.h"
 
@@ -17,6 +19,23 @@ using downloader::DownloaderError;
 FetchFailureReport reportOf(const DownloaderError& failure) {
   return {downloader::exitStatus(failure.kind()), downloader::kindName(failure.kind()),
           downloader::kindMeaning(failure.kind()), failure.systemCode(), failure.detail()};
+}
+
+// Asks for the signature as a downloader with a key would, for a check that has no key: a server
+// that answers with something else than a signature file, such as a page that it gives for
+// every address, has none; one that cannot be asked leaves it untold.
+void lookForSignature(downloader::DownloaderSystem& system,
+                      const downloader::FetchSettings& settings, SignatureReport& report) {
+  report.checked = false;
+  try {
+    const std::unique_ptr<downloader::HttpSession> session = system.openSession(settings);
+    const std::string file = downloader::fetchSignatureFile(*session, settings);
+    report.present = downloader::isSignatureFile(file);
+    if (!*report.present) report.absence = "the answer is no signature file";
+  } catch (const DownloaderError& failure) {
+    if (failure.kind() == DownloadFailure::HttpStatus) report.present = false;
+    report.absence = failure.what();
+  }
 }
 
 }  // namespace
@@ -40,8 +59,10 @@ FetchedList fetchListToCheck(downloader::DownloaderSystem& system,
     downloader::MemoryTemporaryList list;
     // The checker shows no progress: it tells the outcome once the fetch is over.
     downloader::DownloadProgress silent;
-    downloader::fetchList(system, settings, list, silent);
+    fetched.signature.file = decodeUtf8(downloader::signatureAddress(settings.url));
+    fetched.signature.verdict.held = downloader::fetchList(system, settings, list, silent);
     fetched.bytes = list.take();
+    if (!fetched.signature.verdict.held) lookForSignature(system, settings, fetched.signature);
   } catch (const DownloaderError& failure) {
     fetched.failure = reportOf(failure);
   }

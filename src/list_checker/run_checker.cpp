@@ -1,4 +1,5 @@
-// The checker's three commands: a list, the changes between two lists, and the fetched list.
+// The checker's three commands: a list, the changes between two lists, and the fetched list; and
+// what the checker says of itself.
 #include "list_checker/run_checker.h"
 
 #include "list_checker/checker_arguments.h"
@@ -8,6 +9,8 @@
 #include "list_checker/list_fetch.h"
 #include "list_checker/run_edit.h"
 #include "list_checker/run_signature.h"
+#include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 
 namespace quibex::checker {
 
@@ -35,20 +38,56 @@ ExitStatus checkChanges(const CheckerArguments& arguments, const CodePages& code
   return warned ? ExitStatus::Warnings : ExitStatus::Clean;
 }
 
+// The settings of the fetch: the built-in ones, with the key of --public-key where it names one.
+downloader::FetchSettings fetchSettingsOf(const CheckerArguments& arguments,
+                                          CheckerSystem& system,
+                                          const downloader::FetchSettings& builtIn) {
+  downloader::FetchSettings settings = builtIn;
+  if (!arguments.key.empty()) settings.listPublicKey = publicKeyText(system, arguments.key);
+  return settings;
+}
+
 ExitStatus checkFetched(const CheckerArguments& arguments, const CodePages& codePages,
-                 CheckerSystem& system, const downloader::FetchSettings& settings,
-                 CheckerOutput& output) {
+                        CheckerSystem& system, const downloader::FetchSettings& builtIn,
+                        CheckerOutput& output) {
+  downloader::FetchSettings settings;
+  try {
+    settings = fetchSettingsOf(arguments, system, builtIn);
+  } catch (const Refusal& refusal) {
+    output.signatureRefusal(arguments.url ? *arguments.url : ascii(builtIn.url), refusal.reason);
+    return ExitStatus::Failed;
+  }
   FetchedList fetched = fetchListToCheck(system.downloader(), settings, arguments.url);
   if (fetched.failure) {
     output.fetchFailure(fetched.url, *fetched.failure);
     return ExitStatus::Failed;
   }
-  return checkOne(arguments, listSourceOfBytes(fetched.url, std::move(fetched.bytes)), codePages,
-                  output);
+  SignatureReport& signature = fetched.signature;
+  if (!arguments.key.empty()) signature.keyFile = arguments.key;
+  signature.warning =
+      signature.verdict.held
+          ? expiryWarning(*signature.verdict.held, downloader::todayUtc(),
+                          arguments.expiryWarningDays)
+          : uncheckedWarning(signature);
+  const CheckedList checked = checkList(listSourceOfBytes(fetched.url, std::move(fetched.bytes)),
+                                        codePages, applicationOf(arguments));
+  output.fetched(checked, signature);
+  const ExitStatus listStatus = checked.exitStatus();
+  return listStatus == ExitStatus::Clean && signature.warning ? ExitStatus::Warnings : listStatus;
+}
+
+// The checker's version, and the settings of the downloader it fetches as.
+std::u16string versionText(const downloader::BuildDescription& build, CheckerSystem& system) {
+  return u"quibex-list " + ascii(build.version) + u", the version list checker of " +
+         decodeUtf8(build.productName) + u"\n" +
+         decodeUtf8(downloader::fetchSettingsText(
+             build.settings, system.downloader().signatureCheck(),
+             "(--fetch checks the list's signature with it, as the downloader does)",
+             "none built in: --fetch checks a signature only with --public-key PUB.pem"));
 }
 
 ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,
-               const downloader::FetchSettings& settings) {
+               const downloader::BuildDescription& build) {
   const std::u16string usage = checkerUsage(system.codePageHelp());
   const std::optional<CheckerArguments> arguments = parseCheckerArguments(words);
   if (!arguments) {
@@ -58,6 +97,10 @@ ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,
   CheckerOutput output(system, arguments->format);
   if (arguments->help) {
     output.usage(usage);
+    return ExitStatus::Clean;
+  }
+  if (arguments->version) {
+    output.version(versionText(build, system));
     return ExitStatus::Clean;
   }
   const std::optional<CodePages> codePages = system.codePages(arguments->codePage);
@@ -71,7 +114,7 @@ ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,
     case CheckerMode::Changes:
       return checkChanges(*arguments, *codePages, system, output);
     case CheckerMode::Fetch:
-      return checkFetched(*arguments, *codePages, system, settings, output);
+      return checkFetched(*arguments, *codePages, system, build.settings, output);
     case CheckerMode::Set:
     case CheckerMode::Remove:
       return runListEdit(*arguments, *codePages, system, output);
@@ -86,8 +129,8 @@ ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,
 }  // namespace
 
 int runListChecker(const std::vector<std::u16string>& words, CheckerSystem& system,
-                   const downloader::FetchSettings& settings) {
-  return static_cast<int>(run(words, system, settings));
+                   const downloader::BuildDescription& build) {
+  return static_cast<int>(run(words, system, build));
 }
 
 }  // namespace quibex::checker

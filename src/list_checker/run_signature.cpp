@@ -20,11 +20,6 @@ using downloader::PrivateKey;
 using downloader::PublicKey;
 using downloader::SignatureVerdict;
 
-// The reason why a command could not be carried out.
-struct Refusal {
-  std::u16string reason;
-};
-
 std::string readFile(CheckerSystem& system, const std::u16string& name, const char16_t* what) {
   try {
     return readAllBytes(system.file(name));
@@ -89,12 +84,7 @@ ExitStatus verify(const CheckerArguments& arguments, CheckerSystem& system,
                   CheckerOutput& output) {
   const std::string list = readFile(system, arguments.file, u"list");
   const std::optional<PublicKey> key =
-      downloader::publicKeyFromPem(readFile(system, arguments.key, u"public key"));
-  if (!key) {
-    throw Refusal{visibleText(arguments.key) +
-                  u" holds no ECDSA P-256 public key (openssl ec -in key.pem -pubout -out "
-                  u"public.pem makes one)"};
-  }
+      downloader::publicKeyFromPem(publicKeyText(system, arguments.key));
   std::optional<std::string> signature;
   try {
     signature = readAllBytes(system.file(signatureName(arguments.file)));
@@ -104,10 +94,18 @@ ExitStatus verify(const CheckerArguments& arguments, CheckerSystem& system,
                     u" cannot be read: " + failureText(failure)};
     }
   }
-  const SignatureVerdict verdict = downloader::verifyListSignature(
-      cryptography(system), list, signature, *key, downloader::todayUtc());
-  output.verification(arguments.file, verdict);
-  return verdict.fault ? ExitStatus::Failed : ExitStatus::Clean;
+  const std::chrono::sys_days today = downloader::todayUtc();
+  SignatureReport report;
+  report.file = signatureName(arguments.file);
+  report.keyFile = arguments.key;
+  report.verdict =
+      downloader::verifyListSignature(cryptography(system), list, signature, *key, today);
+  if (report.verdict.held) {
+    report.warning = expiryWarning(*report.verdict.held, today, arguments.expiryWarningDays);
+  }
+  output.verification(arguments.file, report);
+  if (report.verdict.fault) return ExitStatus::Failed;
+  return report.warning ? ExitStatus::Warnings : ExitStatus::Clean;
 }
 
 // Runs a command, or tells why it could not be carried out.
@@ -123,6 +121,16 @@ ExitStatus refusingWithReason(const CheckerArguments& arguments, CheckerSystem& 
 }
 
 }  // namespace
+
+std::string publicKeyText(CheckerSystem& system, const std::u16string& name) {
+  std::string text = readFile(system, name, u"public key");
+  if (!downloader::publicKeyFromPem(text)) {
+    throw Refusal{visibleText(name) +
+                  u" holds no ECDSA P-256 public key (openssl ec -in key.pem -pubout -out "
+                  u"public.pem makes one)"};
+  }
+  return text;
+}
 
 ExitStatus runListSigning(const CheckerArguments& arguments, CheckerSystem& system,
                           CheckerOutput& output) {

@@ -1,5 +1,5 @@
 // Writing the report in text: the records, warnings and verdict of a list, the changes between
-// two lists, and a fetch that failed.
+// two lists, a fetch that failed and a list's signature.
 #include "list_checker/text_report.h"
 
 #include "list_checker/visible_text.h"
@@ -101,6 +101,28 @@ std::u16string changeText(const ListChange& change) {
   return who;
 }
 
+std::u16string signatureText(const SignatureReport& report) {
+  const downloader::SignatureVerdict& verdict = report.verdict;
+  if (!report.checked) {
+    std::u16string line =
+        u"the signature is not checked: this quibex-list has no key built in, and --public-key "
+        u"named none; ";
+    if (!report.present) return line + u"whether a signature file is there cannot be told (" +
+                                visibleText(decodeUtf8(report.absence)) + u")";
+    if (*report.present) return line + u"a signature file is there";
+    return line + u"no signature file is there (" + visibleText(decodeUtf8(report.absence)) +
+           u")";
+  }
+  if (verdict.fault) {
+    return u"signature: " + ascii(downloader::signatureFaultName(*verdict.fault)) + u": " +
+           ascii(verdict.detail);
+  }
+  const std::u16string key = report.keyFile ? u"the key in " + visibleText(*report.keyFile)
+                                            : std::u16string(u"the key built in");
+  return u"the signature holds: signed by " + ascii(verdict.held->key) + u", good through " +
+         ascii(downloader::formatDate(verdict.held->expires)) + u" (UTC), checked with " + key;
+}
+
 }  // namespace
 
 void writeCheckReport(const CheckedList& checked, const LineWriter& writeLine) {
@@ -130,6 +152,12 @@ void writeFetchFailureReport(const std::u16string& url, const FetchFailureReport
   // The detail is UTF-8 and may quote what a server sent, such as a host name outside ASCII.
   if (!failure.detail.empty()) line += u": " + visibleText(decodeUtf8(failure.detail));
   writeLine(line);
+}
+
+void writeSignatureReport(const std::u16string& name, const SignatureReport& report,
+                          const LineWriter& writeLine) {
+  writeLine(visibleText(name) + u": " + signatureText(report));
+  if (report.warning) writeLine(visibleText(name) + u": warning: " + *report.warning);
 }
 
 }  // namespace quibex

@@ -9,6 +9,7 @@
 #include "list_checker/fetched_list.h"
 #include "list_checker/list_changes.h"
 #include "list_checker/list_check.h"
+#include "list_checker/signature_report.h"
 
 namespace quibex {
 
@@ -26,5 +27,10 @@ void writeChangesReport(const CheckedList& before, const CheckedList& after,
 // Why the list at url could not be fetched, on one line.
 void writeFetchFailureReport(const std::u16string& url, const FetchFailureReport& failure,
                              const LineWriter& writeLine);
+
+// What was checked of a signature, or why it was not, on one line that starts with name; then
+// its warning, when it has one.
+void writeSignatureReport(const std::u16string& name, const SignatureReport& report,
+                          const LineWriter& writeLine);
 
 }  // namespace quibex

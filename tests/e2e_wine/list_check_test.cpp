@@ -3,8 +3,10 @@
 // the publishers' checker, quibex-list.exe, on the same lists.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "downloader/list_signature.h"
 #include "wine_harness.h"
 
 namespace quibex::wine {
@@ -352,6 +354,36 @@ TEST_F(WineTest, AConsoleProgramEndedByTerminateSaysSoOnOneLine) {
       << run.errors;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.exitStatus, 3);
+}
+
+// --verify's JSON gives the signature's key and last good day as fields; a signature that
+// expires within the warning's days is a warning, in text and JSON alike.
+TEST_F(ListChecker, VerifiesTheExpiryAndWarnsOfIt) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  std::filesystem::copy_file(programs().listKeys / "publisher.pem", file("key.pem"));
+  std::filesystem::copy_file(programs().listKeys / "publisher.pub.pem", file("public.pem"));
+  const std::string expires =
+      downloader::formatDate(downloader::todayUtc() + std::chrono::days(5));
+  const ConsoleRun sign = check({"--sign", "kez.csv", "--key", "key.pem", "--expires", expires});
+  ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
+  const std::string key = sign.output.substr(sign.output.find("sha256:"), 71);
+
+  const ConsoleRun soon = check({"--verify", "kez.csv", "--public-key", "public.pem"});
+  EXPECT_EQ(soon.exitStatus, 1) << soon.output;
+  EXPECT_EQ(soon.output, "kez.csv: the signature holds: signed by " + key + ", good through " +
+                             expires + " (UTC), checked with the key in public.pem\r\n"
+                             "kez.csv: warning: the signature expires at the end of " + expires +
+                             " (UTC), 5 days after today, within the 14 days of --expiry-warning: "
+                             "sign the list again before the users' downloaders refuse it\r\n");
+
+  const ConsoleRun json = check({"--format=json", "--verify", "kez.csv", "--public-key",
+                                 "public.pem", "--expiry-warning", "5"});
+  EXPECT_EQ(json.exitStatus, 0) << json.output;
+  const nlohmann::json signature = nlohmann::json::parse(json.output).at("signature");
+  EXPECT_EQ(signature.at("holds"), true);
+  EXPECT_EQ(signature.at("key"), key);
+  EXPECT_EQ(signature.at("expires"), expires);
+  EXPECT_FALSE(signature.contains("warning"));
 }
 
 }  // namespace

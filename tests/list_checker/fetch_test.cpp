@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "downloader/download_failure.h"
 #include "downloader/fetch_settings.h"
+#include "downloader/list_signature.h"
 #include "network_case.h"
 
 namespace quibex::downloader_test {
@@ -20,6 +22,9 @@ namespace {
 using downloader::DownloadFailure;
 
 const downloader::FetchSettings kSettings = downloader::builtInFetchSettings();
+// The requests of a fetch that asks for the signature beside the list.
+const std::vector<std::string> kListAndSignature = {"GET /kez.csv " + kSettings.userAgent,
+                                                    "GET /kez.csv.sig " + kSettings.userAgent};
 
 struct Scratch {
   Scratch() : root(fs::temp_directory_path() / ("quibex-fetch-test-" + std::to_string(getpid()))) {
@@ -63,7 +68,12 @@ TEST(FetchedList, IsCheckedAsAFileIs) {
   EXPECT_NE(run.output.find("quibex Editor 3.0: box \"information\""), std::string::npos)
       << run.output;
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(server.requests(), std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent});
+  // Without a key, the signature is asked for as the downloader asks for it, to tell that the
+  // server has none.
+  EXPECT_EQ(server.requests(), kListAndSignature);
+  EXPECT_NE(run.output.find("\n" + kSettings.url + ".sig: the signature is not checked: "),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(fs::directory_iterator(scratch.root / "work"), fs::directory_iterator())
       << "the checker wrote a file";
 }
@@ -79,8 +89,11 @@ TEST(FetchedList, ComesFromTheAddressGiven) {
   EXPECT_EQ(report.at("records").at(0).at("version"), "3.2.1");
   EXPECT_EQ(report.at("warnings"), nlohmann::json::array());
   EXPECT_EQ(run.exitStatus, 0);
+  // The server answers the signature's address with the list, which is no signature file.
+  EXPECT_EQ(report.at("signature").at("present"), false);
   EXPECT_EQ(server.requests(),
-            std::vector<std::string>{"GET /other/kez.csv " + kSettings.userAgent});
+            (std::vector<std::string>{"GET /other/kez.csv " + kSettings.userAgent,
+                                      "GET /other/kez.csv.sig " + kSettings.userAgent}));
 }
 
 struct FailureCase {
@@ -175,10 +188,16 @@ FetchRun runSignedFetch(const Scratch& scratch, const std::vector<std::string>& 
   return {readFile(scratch.root / "checker.out").value_or(""), checker.exitStatus()};
 }
 
-std::string signedBy(const Scratch& scratch, const std::string& list) {
+// The day that many days after today in UTC, as --expires takes it.
+std::string dayAfterToday(int days) {
+  return downloader::formatDate(downloader::todayUtc() + std::chrono::days(days));
+}
+
+std::string signedBy(const Scratch& scratch, const std::string& list, int daysLeft = 90) {
   std::ofstream(scratch.root / "work" / "to-sign.csv", std::ios::binary) << list;
   const FetchRun sign = runSignedFetch(
-      scratch, {"--sign", "to-sign.csv", "--key", QUIBEX_TEST_LIST_KEYS "/publisher.pem"});
+      scratch, {"--sign", "to-sign.csv", "--key", QUIBEX_TEST_LIST_KEYS "/publisher.pem",
+                "--expires", dayAfterToday(daysLeft)});
   EXPECT_EQ(sign.exitStatus, 0) << sign.output;
   const std::string signature = readFile(scratch.root / "work" / "to-sign.csv.sig").value_or("");
   fs::remove(scratch.root / "work" / "to-sign.csv");
@@ -193,8 +212,7 @@ TEST(SignedFetchedList, IsCheckedWhenItsSignatureHolds) {
   const FetchRun run = runSignedFetch(scratch, {"--fetch"});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_NE(run.output.find("line 1: [Editor] [3.2.1]"), std::string::npos) << run.output;
-  EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent,
-                                                         "GET /kez.csv.sig " + kSettings.userAgent}));
+  EXPECT_EQ(server.requests(), kListAndSignature);
 }
 
 TEST(SignedFetchedList, ChangedAfterSigningIsTheSignaturesFailure) {
@@ -206,6 +224,114 @@ TEST(SignedFetchedList, ChangedAfterSigningIsTheSignaturesFailure) {
   EXPECT_NE(run.output.find(": cannot be fetched: failure 12 (signature, "), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find(": changed: "), std::string::npos) << run.output;
+}
+
+// The checker without a key of its own checks as the shipped downloader does with the public key
+// that --public-key names, and each check tells the key and the expiry day; the checker with the
+// key built in warns as well. A list signed, then changed on the server, fails as the
+// downloader fails it.
+struct PublicKeyCase {
+  std::string name;
+  std::string signedList;  // the list served is "Editor,3.2.1\r\n"
+  int daysLeft;
+  std::vector<std::string> options;
+  bool keyBuiltIn;
+  int exitStatus;
+  std::string told;  // a line of the text report, or its start
+};
+
+void PrintTo(const PublicKeyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PublicKeyFetches : public testing::TestWithParam<PublicKeyCase> {};
+
+TEST_P(PublicKeyFetches, CheckTheSignatureAsTheDownloaderDoes) {
+  const PublicKeyCase& testCase = GetParam();
+  const Scratch scratch;
+  const std::string list = "Editor,3.2.1\r\n";
+  TestServer server(scratch.root / "server", {"serve"}, list, "good",
+                    signedBy(scratch, testCase.signedList, testCase.daysLeft));
+  std::vector<std::string> words = {"--fetch"};
+  words.insert(words.end(), testCase.options.begin(), testCase.options.end());
+  const auto fetch = [&](const std::vector<std::string>& arguments) {
+    return testCase.keyBuiltIn ? runSignedFetch(scratch, arguments) : runFetch(scratch, arguments);
+  };
+  const FetchRun text = fetch(words);
+  EXPECT_EQ(text.exitStatus, testCase.exitStatus) << text.output;
+  EXPECT_NE(text.output.find(testCase.told), std::string::npos) << text.output;
+  EXPECT_EQ(server.requests(), kListAndSignature);
+  if (testCase.exitStatus == 2) return;
+
+  words.push_back("--format=json");
+  const FetchRun json = fetch(words);
+  EXPECT_EQ(json.exitStatus, testCase.exitStatus);
+  const nlohmann::json signature = nlohmann::json::parse(json.output).at("signature");
+  EXPECT_EQ(signature.at("checked"), true);
+  EXPECT_EQ(signature.at("holds"), true);
+  EXPECT_TRUE(signature.at("key").get<std::string>().starts_with("sha256:"));
+  EXPECT_EQ(signature.at("expires"), dayAfterToday(testCase.daysLeft));
+  EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
+}
+
+const std::string kPublicKey = QUIBEX_TEST_LIST_KEYS "/publisher.pub.pem";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PublicKeyFetches,
+    testing::Values(
+        PublicKeyCase{"Holds", "Editor,3.2.1\r\n", 90, {"--public-key", kPublicKey}, false, 0,
+                      ".sig: the signature holds: signed by sha256:"},
+        PublicKeyCase{"ChangedOnTheServer",
+                      "Editor,3.2.0\r\n",
+                      90,
+                      {"--public-key", kPublicKey},
+                      false,
+                      2,
+                      ": cannot be fetched: failure 12 (signature, "},
+        PublicKeyCase{"ExpiresWithinTheWarning", "Editor,3.2.1\r\n", 3,
+                      {"--public-key=" + kPublicKey}, false, 1,
+                      ".sig: warning: the signature expires at the end of " + dayAfterToday(3)},
+        PublicKeyCase{"ExpiresBeyondAShorterWarning", "Editor,3.2.1\r\n", 3,
+                      {"--public-key", kPublicKey, "--expiry-warning", "3"}, false, 0,
+                      "good through " + dayAfterToday(3) + " (UTC), checked with the key in "},
+        PublicKeyCase{"ExpiresWithinTheWarningOfTheKeyBuiltIn", "Editor,3.2.1\r\n", 13, {},
+                      true, 1, ".sig: warning: the signature expires at the end of "}),
+    [](const testing::TestParamInfo<PublicKeyCase>& info) { return info.param.name; });
+
+// A checker without a key says that the server has a signature beside the list that it did not
+// check, and warns.
+TEST(UncheckedSignature, IsToldWhenItIsOnline) {
+  const Scratch scratch;
+  const std::string list = "Editor,3.2.1\r\n";
+  TestServer server(scratch.root / "server", {"serve"}, list, "good", signedBy(scratch, list));
+  const FetchRun run = runFetch(scratch, {"--fetch"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find(kSettings.url + ".sig: the signature is not checked: this "
+                            "quibex-list has no key built in, and --public-key named none; a "
+                            "signature file is there\n" +
+                            kSettings.url + ".sig: warning: "),
+            std::string::npos)
+      << run.output;
+  const FetchRun json = runFetch(scratch, {"--fetch", "--format", "json"});
+  const nlohmann::json signature = nlohmann::json::parse(json.output).at("signature");
+  EXPECT_EQ(signature.at("checked"), false);
+  EXPECT_EQ(signature.at("present"), true);
+  EXPECT_EQ(json.exitStatus, 1);
+}
+
+// --version: the variant's own settings, those its --fetch uses.
+TEST(CheckerVersion, TellsTheSettingsItFetchesWith) {
+  const Scratch scratch;
+  const FetchRun run = runFetch(scratch, {"--version"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.output.find("\nList address: " + kSettings.url + "\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nSize limit: " + std::to_string(kSettings.maxBytes) + " bytes\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nPublic key: none built in: "), std::string::npos) << run.output;
+  const FetchRun keyed = runSignedFetch(scratch, {"--version"});
+  EXPECT_EQ(keyed.exitStatus, 0);
+  EXPECT_NE(keyed.output.find("\nPublic key: sha256:"), std::string::npos) << keyed.output;
+  EXPECT_EQ(fs::directory_iterator(scratch.root / "work"), fs::directory_iterator());
 }
 
 }  // namespace

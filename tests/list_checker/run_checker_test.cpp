@@ -1,6 +1,7 @@
 // The checker's core against its fake system: what each command writes and ends with when the
 // system fails it (a file that cannot be written or read, a fetch that fails), the settings that
-// the entry point hands over, and the streams that each answer goes to.
+// the entry point hands over, the signature of a fetched list and its expiry, and the streams
+// that each answer goes to.
 #include "list_checker/run_checker.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "downloader/download_failure.h"
+#include "downloader/list_signature.h"
 #include "fake_checker_system.h"
+#include "text_util/ascii_text.h"
+#include "text_util/utf8.h"
 
 namespace quibex::checker {
 namespace {
@@ -36,8 +41,9 @@ downloader::FetchSettings settings() {
   return built;
 }
 
-int run(FakeCheckerSystem& system, const std::vector<std::u16string>& words) {
-  return runListChecker(words, system, settings());
+int run(FakeCheckerSystem& system, const std::vector<std::u16string>& words,
+        const downloader::FetchSettings& built = settings()) {
+  return runListChecker(words, system, {"1.2.3", "Star \"Pro\"; \u661F\u7A7A", built});
 }
 
 std::string keyFile(const std::string& name) {
@@ -247,6 +253,343 @@ TEST(CheckerCore, AFailedFetchIsToldWithTheDownloadersFailure) {
   EXPECT_EQ(document["fetchFailure"]["number"], 4);
   EXPECT_EQ(document["fetchFailure"]["kind"], "connection");
   EXPECT_EQ(document["fetchFailure"]["detail"], "connection refused");
+}
+
+// --- The signature of a fetched list, and its expiry ---
+
+// A day counted from today in UTC, as --expires takes it.
+std::u16string dayAfterToday(int days) {
+  return ascii(downloader::formatDate(downloader::todayUtc() + std::chrono::days(days)));
+}
+
+// The checker's files with the publisher's key pair and another public key, and the list kList
+// served with the signature that --sign made for signedList, good through the day given.
+struct SignedServer {
+  explicit SignedServer(int daysLeft, const std::string& signedList = kList) {
+    system.files[u"kez.csv"] = signedList;
+    system.files[u"key.pem"] = keyFile("publisher.pem");
+    system.files[u"key.pub.pem"] = keyFile("publisher.pub.pem");
+    system.files[u"other.pub.pem"] = keyFile("other.pub.pem");
+    EXPECT_EQ(run(system, {u"--sign", u"kez.csv", u"--key", u"key.pem", u"--expires",
+                           dayAfterToday(daysLeft)}),
+              0)
+        << system.errors;
+    system.downloaderSystem.script.chunks = {kList};
+    system.downloaderSystem.script.signature = system.files[u"kez.csv.sig"];
+    system.report.clear();
+    system.downloaderSystem.calls.clear();
+    system.downloaderSystem.fetchCalls.clear();
+  }
+  std::string keyName() const {
+    const std::string& file = system.files.at(u"kez.csv.sig");
+    const std::size_t start = file.find("key ") + 4;
+    return file.substr(start, file.find('\n', start) - start);
+  }
+  FakeCheckerSystem system;
+};
+
+// With --public-key, or with the key built in, the fetch checks the signature as the downloader
+// does, and tells which key made it and through which day it holds; one that expires within the
+// days of --expiry-warning (14 unless told) is a warning.
+TEST(CheckerCore, AFetchedListsSignatureIsCheckedAndItsExpiryWarnedOf) {
+  const struct {
+    const char* name;
+    int daysLeft;
+    std::vector<std::u16string> options;
+    bool keyBuiltIn;
+    int exitStatus;
+  } cases[] = {
+      {"far_off", 90, {u"--public-key", u"key.pub.pem"}, false, 0},
+      {"built_in_key", 90, {}, true, 0},
+      {"the_14th_day_after_today", 14, {u"--public-key", u"key.pub.pem"}, false, 0},
+      {"the_13th_day_after_today", 13, {u"--public-key", u"key.pub.pem"}, false, 1},
+      {"today", 0, {u"--public-key", u"key.pub.pem"}, false, 1},
+      {"built_in_key_soon", 3, {}, true, 1},
+      {"within_a_shorter_warning", 3, {u"--expiry-warning", u"4"}, true, 1},
+      {"beyond_a_shorter_warning", 3, {u"--expiry-warning=3"}, true, 0},
+      {"never_warned", 0, {u"--expiry-warning", u"0"}, true, 0},
+      {"a_longer_warning", 90, {u"--expiry-warning", u"91"}, true, 1},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    downloader::FetchSettings built = settings();
+    if (testCase.keyBuiltIn) built.listPublicKey = keyFile("publisher.pub.pem");
+    const std::string expires = encodeUtf8(dayAfterToday(testCase.daysLeft));
+    for (const bool json : {false, true}) {
+      SignedServer server(testCase.daysLeft);
+      FakeCheckerSystem& system = server.system;
+      std::vector<std::u16string> words = {u"--fetch"};
+      words.insert(words.end(), testCase.options.begin(), testCase.options.end());
+      if (json) words.push_back(u"--format=json");
+      EXPECT_EQ(run(system, words, built), testCase.exitStatus) << system.report << system.errors;
+      EXPECT_EQ(system.downloaderSystem.fetchCalls,
+                (Calls{"session 30000ms", "get https://lists.example/kez.csv",
+                       "get https://lists.example/kez.csv.sig", "session closed"}));
+      const std::string warning = "the signature expires at the end of " + expires + " (UTC), ";
+      if (json) {
+        const nlohmann::json signature = nlohmann::json::parse(system.json).at("signature");
+        EXPECT_EQ(signature.at("file"), "https://lists.example/kez.csv.sig");
+        EXPECT_EQ(signature.at("checked"), true);
+        EXPECT_EQ(signature.at("keyFile"),
+                  testCase.keyBuiltIn ? nlohmann::json(nullptr) : nlohmann::json("key.pub.pem"));
+        EXPECT_EQ(signature.at("holds"), true);
+        EXPECT_EQ(signature.at("key"), server.keyName());
+        EXPECT_EQ(signature.at("expires"), expires);
+        EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
+        if (signature.contains("warning")) {
+          EXPECT_TRUE(signature.at("warning").get<std::string>().starts_with(warning));
+        }
+      } else {
+        const std::string source =
+            testCase.keyBuiltIn ? "the key built in" : "the key in key.pub.pem";
+        EXPECT_NE(system.report.find("\nhttps://lists.example/kez.csv.sig: the signature holds: "
+                                     "signed by " + server.keyName() + ", good through " +
+                                     expires + " (UTC), checked with " + source + "\n"),
+                  std::string::npos)
+            << system.report;
+        EXPECT_EQ(system.report.find("https://lists.example/kez.csv.sig: warning: " + warning) !=
+                      std::string::npos,
+                  testCase.exitStatus == 1)
+            << system.report;
+      }
+    }
+  }
+}
+
+// A list changed after it was signed, or signed by another key, fails the fetch with the
+// downloader's own failure (12, signature), with --public-key as with the key built in.
+TEST(CheckerCore, AFetchedListWhoseSignatureDoesNotHoldIsTheDownloadersFailure) {
+  const struct {
+    const char* name;
+    std::string signedList;
+    std::vector<std::u16string> options;
+    bool keyBuiltIn;
+    std::string fault;
+  } cases[] = {
+      {"changed", "Editor,3.2.0\r\n", {u"--public-key", u"key.pub.pem"}, false, "changed: "},
+      {"changed_built_in", "Editor,3.2.0\r\n", {}, true, "changed: "},
+      {"another_key", kList, {u"--public-key", u"other.pub.pem"}, false, "another key: "},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    downloader::FetchSettings built = settings();
+    if (testCase.keyBuiltIn) built.listPublicKey = keyFile("publisher.pub.pem");
+    SignedServer server(90, testCase.signedList);
+    std::vector<std::u16string> words = {u"--fetch"};
+    words.insert(words.end(), testCase.options.begin(), testCase.options.end());
+    EXPECT_EQ(run(server.system, words, built), 2);
+    EXPECT_TRUE(server.system.report.starts_with(
+        "https://lists.example/kez.csv: cannot be fetched: failure 12 (signature, " +
+        std::string(downloader::kindMeaning(DownloadFailure::Signature)) + "): " +
+        testCase.fault))
+        << server.system.report;
+  }
+}
+
+// --public-key replaces the built-in key: a checker built with another key checks as a
+// downloader built with this one.
+TEST(CheckerCore, APublicKeyGivenReplacesTheOneBuiltIn) {
+  downloader::FetchSettings built = settings();
+  built.listPublicKey = keyFile("other.pub.pem");
+  SignedServer server(90);
+  EXPECT_EQ(run(server.system, {u"--fetch"}, built), 2);
+  SignedServer again(90);
+  EXPECT_EQ(run(again.system, {u"--fetch", u"--public-key", u"key.pub.pem"}, built), 0)
+      << again.system.report;
+}
+
+// A checker without a key says so, and asks for the signature as the downloader would: one that
+// is there, or one that could not be asked for, is a warning; a server that has none, or answers
+// with something else, leaves the list's own status.
+TEST(CheckerCore, AFetchWithoutAKeySaysWhetherASignatureIsThereUnchecked) {
+  const DownloaderError refused(DownloadFailure::Connection, 7, "connection refused");
+  const struct {
+    const char* name;
+    std::optional<std::string> signature;
+    std::optional<DownloaderError> failure;
+    nlohmann::json present;
+    std::string told;  // after "the signature is not checked: ...; "
+    int exitStatus;
+  } cases[] = {
+      {"none", std::nullopt, std::nullopt, false,
+       "no signature file is there (http-status (system code 404): the server answered with "
+       "status 404)",
+       0},
+      {"another_page", "<html>not found</html>\n", std::nullopt, false,
+       "no signature file is there (the answer is no signature file)", 0},
+      {"there", "quibex-list-signature 1\nkey sha256:00\n", std::nullopt, true,
+       "a signature file is there", 1},
+      {"not_asked", std::nullopt, refused, nullptr,
+       "whether a signature file is there cannot be told (connection (system code 7): "
+       "connection refused)",
+       1},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    for (const bool json : {false, true}) {
+      FakeCheckerSystem system;
+      system.downloaderSystem.script.chunks = {kList};
+      system.downloaderSystem.script.signature = testCase.signature;
+      system.downloaderSystem.script.signatureFailure = testCase.failure;
+      std::vector<std::u16string> words = {u"--fetch"};
+      if (json) words.push_back(u"--format=json");
+      EXPECT_EQ(run(system, words), testCase.exitStatus);
+      EXPECT_EQ(system.downloaderSystem.fetchCalls,
+                (Calls{"session 30000ms", "get https://lists.example/kez.csv",
+                       "session closed", "session 30000ms",
+                       "get https://lists.example/kez.csv.sig", "session closed"}));
+      if (json) {
+        const nlohmann::json signature = nlohmann::json::parse(system.json).at("signature");
+        EXPECT_EQ(signature.at("file"), "https://lists.example/kez.csv.sig");
+        EXPECT_EQ(signature.at("checked"), false);
+        EXPECT_EQ(signature.at("present"), testCase.present);
+        EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
+        EXPECT_EQ(nlohmann::json::parse(system.json).at("records").size(), 2u);
+      } else {
+        const std::string line = "https://lists.example/kez.csv.sig: the signature is not "
+                                 "checked: this quibex-list has no key built in, and "
+                                 "--public-key named none; " +
+                                 testCase.told + "\n";
+        EXPECT_NE(system.report.find("\n2 records, 0 warnings\n" + line), std::string::npos)
+            << system.report;
+        EXPECT_EQ(system.report.find("kez.csv.sig: warning: ") != std::string::npos,
+                  testCase.exitStatus == 1)
+            << system.report;
+      }
+    }
+  }
+}
+
+// A warning of the list itself and one of its signature end alike with 1; a list with warnings
+// keeps its status.
+TEST(CheckerCore, AListsWarningsAndItsSignaturesEndWithOne) {
+  FakeCheckerSystem system;
+  system.downloaderSystem.script.chunks = {"Editor,1\r\nEditor,2\r\n"};
+  system.downloaderSystem.script.signature = "quibex-list-signature 1\n";
+  EXPECT_EQ(run(system, {u"--fetch"}), 1);
+  EXPECT_NE(system.report.find(":2: warning: "), std::string::npos) << system.report;
+  EXPECT_NE(system.report.find(".sig: warning: "), std::string::npos) << system.report;
+}
+
+TEST(CheckerCore, APublicKeyThatCannotBeTakenRefusesTheFetchUnfetched) {
+  const struct {
+    const char* name;
+    std::u16string file;
+    std::string error;
+  } cases[] = {
+      {"missing", u"gone.pem",
+       "quibex-list: the public key gone.pem cannot be read: failure 53 (file not found)"},
+      {"private_key", u"key.pem",
+       "quibex-list: key.pem holds no ECDSA P-256 public key (openssl ec -in key.pem -pubout "
+       "-out public.pem makes one)\n"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    FakeCheckerSystem system;
+    system.files[u"key.pem"] = keyFile("publisher.pem");
+    system.downloaderSystem.script.chunks = {kList};
+    EXPECT_EQ(run(system, {u"--fetch", u"--public-key", testCase.file}), 2);
+    EXPECT_TRUE(system.errors.starts_with(testCase.error)) << system.errors;
+    EXPECT_EQ(system.report, "");
+    EXPECT_EQ(system.downloaderSystem.fetchCalls, Calls{});
+
+    FakeCheckerSystem json;
+    json.files = system.files;
+    EXPECT_EQ(run(json, {u"--format=json", u"--fetch", u"--public-key", testCase.file}), 2);
+    const nlohmann::json document = nlohmann::json::parse(json.json);
+    EXPECT_EQ(document.at("file"), "https://lists.example/kez.csv");
+    EXPECT_TRUE(("quibex-list: " + document.at("error").get<std::string>())
+                    .starts_with(testCase.error.substr(0, testCase.error.find('\n'))));
+  }
+}
+
+// --verify tells the key and the expiry day as fields, and warns of an expiry as --fetch does.
+TEST(CheckerCore, AVerifiedSignatureGivesItsKeyAndExpiryAndWarnsOfIt) {
+  const struct {
+    int daysLeft;
+    std::vector<std::u16string> options;
+    int exitStatus;
+  } cases[] = {
+      {30, {}, 0},
+      {13, {}, 1},
+      {13, {u"--expiry-warning", u"13"}, 0},
+      {1, {u"--expiry-warning", u"2"}, 1},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.daysLeft);
+    SignedServer server(testCase.daysLeft);
+    FakeCheckerSystem& system = server.system;
+    std::vector<std::u16string> words = {u"--verify", u"kez.csv", u"--public-key",
+                                         u"key.pub.pem"};
+    words.insert(words.end(), testCase.options.begin(), testCase.options.end());
+    EXPECT_EQ(run(system, words), testCase.exitStatus) << system.report;
+    const std::string expires = encodeUtf8(dayAfterToday(testCase.daysLeft));
+    EXPECT_TRUE(system.report.starts_with("kez.csv: the signature holds: signed by " +
+                                          server.keyName() + ", good through " + expires +
+                                          " (UTC), checked with the key in key.pub.pem\n"))
+        << system.report;
+    EXPECT_EQ(system.report.find("\nkez.csv: warning: the signature expires at the end of " +
+                                 expires) != std::string::npos,
+              testCase.exitStatus == 1)
+        << system.report;
+
+    words.push_back(u"--format=json");
+    EXPECT_EQ(run(system, words), testCase.exitStatus);
+    const nlohmann::json document = nlohmann::json::parse(system.json);
+    EXPECT_EQ(document.at("file"), "kez.csv");
+    const nlohmann::json& signature = document.at("signature");
+    EXPECT_EQ(signature.at("file"), "kez.csv.sig");
+    EXPECT_EQ(signature.at("holds"), true);
+    EXPECT_EQ(signature.at("key"), server.keyName());
+    EXPECT_EQ(signature.at("expires"), expires);
+    EXPECT_EQ(signature.at("keyFile"), "key.pub.pem");
+    EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
+  }
+}
+
+// A signature that does not hold has no key nor expiry of its own to tell; its fault is named.
+TEST(CheckerCore, ASignatureThatDoesNotHoldHasNoExpiryField) {
+  SignedServer server(30, "Editor,0\r\n");
+  FakeCheckerSystem& system = server.system;
+  system.files[u"kez.csv"] = kList;
+  EXPECT_EQ(run(system, {u"--format=json", u"--verify", u"kez.csv", u"--public-key",
+                         u"key.pub.pem"}),
+            2);
+  const nlohmann::json signature = nlohmann::json::parse(system.json).at("signature");
+  EXPECT_EQ(signature.at("holds"), false);
+  EXPECT_EQ(signature.at("fault"), "changed");
+  EXPECT_FALSE(signature.contains("expires"));
+  EXPECT_FALSE(signature.contains("key"));
+}
+
+// --version names the build and the settings that --fetch uses, fetches nothing and reads no
+// file.
+TEST(CheckerCore, TheVersionTellsTheBuiltInSettings) {
+  const std::string settingsLines =
+      "List address: https://lists.example/kez.csv\n"
+      "Deadline: 30 seconds for the whole fetch\n"
+      "Size limit: 1048576 bytes\n"
+      "Public key: ";
+  FakeCheckerSystem unsigned_;
+  EXPECT_EQ(run(unsigned_, {u"--version"}), 0);
+  EXPECT_EQ(unsigned_.report,
+            "quibex-list 1.2.3, the version list checker of Star \"Pro\"; \u661F\u7A7A\n" +
+                settingsLines +
+                "none built in: --fetch checks a signature only with --public-key PUB.pem\n");
+  EXPECT_EQ(unsigned_.errors, "");
+  EXPECT_EQ(unsigned_.downloaderSystem.fetchCalls, Calls{});
+
+  FakeCheckerSystem keyed;
+  SignedServer server(30);
+  downloader::FetchSettings built = settings();
+  built.listPublicKey = keyFile("publisher.pub.pem");
+  EXPECT_EQ(run(keyed, {u"--version"}, built), 0);
+  EXPECT_NE(keyed.report.find("\n" + settingsLines + server.keyName() +
+                              " (--fetch checks the list's signature with it, as the downloader "
+                              "does)\n"),
+            std::string::npos)
+      << keyed.report;
+  EXPECT_EQ(keyed.downloaderSystem.fetchCalls, Calls{});
 }
 
 }  // namespace

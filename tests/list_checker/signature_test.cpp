@@ -99,7 +99,13 @@ TEST_F(Signature, TheExpiryIsTheDayGiven) {
                                        day(std::chrono::days(0))})
                 .exitStatus,
             0);
-  EXPECT_EQ(verify().exitStatus, 0);
+  // It holds (no fault, which is 2), so near its end that it is warned of unless the warning is
+  // turned off.
+  EXPECT_EQ(verify().exitStatus, 1);
+  EXPECT_EQ(runChecker(folder.path(), {"--verify", "kez.csv", "--public-key", "key.pub.pem",
+                                       "--expiry-warning", "0"})
+                .exitStatus,
+            0);
 }
 
 struct FaultCase {

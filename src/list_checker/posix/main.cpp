@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "downloader/fetch_settings.h"
+#include "downloader/program_texts.h"
 #include "list_checker/list_check.h"
 #include "list_checker/posix/posix_checker_system.h"
 #include "list_checker/run_checker.h"
@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     quibex::checker::PosixCheckerSystem system;
     std::vector<std::u16string> words;
     for (int i = 1; i < argc; ++i) words.push_back(system.locale().decode(argv[i]));
-    const int status = quibex::checker::runListChecker(
-        words, system, quibex::downloader::builtInFetchSettings());
+    const int status =
+        quibex::checker::runListChecker(words, system, quibex::downloader::builtInBuild());
     std::fflush(stdout);
     return status;
   } catch (const quibex::PlatformFailure& failure) {

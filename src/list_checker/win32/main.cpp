@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "downloader/fetch_settings.h"
+#include "downloader/program_texts.h"
 #include "list_checker/list_check.h"
 #include "list_checker/run_checker.h"
 #include "list_checker/win32/win32_checker_system.h"
@@ -27,8 +27,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     std::vector<std::u16string> words;
     for (int i = 1; i < argc; ++i) words.push_back(quibex::fromWide(argv[i]));
-    return quibex::checker::runListChecker(words, system,
-                                           quibex::downloader::builtInFetchSettings());
+    return quibex::checker::runListChecker(words, system, quibex::downloader::builtInBuild());
   } catch (const quibex::PlatformFailure& failure) {
     reportUncaught(system, failure);
     return failure.number();

@@ -1,0 +1,39 @@
+// What the checker tells of a list's signature, in text and JSON alike: --verify of the file
+// beside a list, --fetch of the one beside the list online.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "downloader/list_signature.h"
+
+namespace quibex {
+
+struct SignatureReport {
+  std::u16string file;  // the signature file's name, or its address online
+  // False where there was no key to check it with: the checker has none built in, and
+  // --public-key named none.
+  bool checked = true;
+  // The --public-key file that the key came from; none: the key built into the checker.
+  std::optional<std::u16string> keyFile;
+  downloader::SignatureVerdict verdict;  // when checked
+  // When not checked: whether a signature file is there (none: that could not be told), and
+  // what the server answered where there is none.
+  std::optional<bool> present;
+  std::string absence;
+  // What a publisher must act on: the signature expires soon, or one is there that was not
+  // checked.
+  std::optional<std::u16string> warning;
+};
+
+// The warning of a signature that holds but expires within warningDays of today, that is one
+// that holds for fewer days after today than warningDays; none otherwise.
+std::optional<std::u16string> expiryWarning(const downloader::HeldSignature& held,
+                                            std::chrono::sys_days today, int warningDays);
+
+// The warning of a signature that was not checked: one is there, or whether one is there could
+// not be told; none when the server has none.
+std::optional<std::u16string> uncheckedWarning(const SignatureReport& report);
+
+}  // namespace quibex
