@@ -53,6 +53,10 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
       if (!takeValue(words, i, u"--public-key", publicKey)) return std::nullopt;
     } else if (isOption(word, u"--expires")) {
       if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
+    } else if (isOption(word, u"--passphrase-env")) {
+      if (!takeValue(words, i, u"--passphrase-env", arguments.passphraseVariable)) {
+        return std::nullopt;
+      }
     } else if (word == u"--changes") {
       modes.push_back(CheckerMode::Changes);
     } else if (word == u"--set") {
@@ -83,9 +87,12 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   if (modes.size() > 1) return std::nullopt;
   arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
 
-  // Each key belongs to one command, and the expiry only to signing.
+  // Each key belongs to one command, and the expiry and the passphrase only to signing.
   const bool signing = arguments.mode == CheckerMode::Sign;
   if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
+  if (arguments.passphraseVariable && (!signing || arguments.passphraseVariable->empty())) {
+    return std::nullopt;
+  }
   if (publicKey.has_value() != (arguments.mode == CheckerMode::Verify)) return std::nullopt;
   if (privateKey) arguments.key = *privateKey;
   if (publicKey) arguments.key = *publicKey;
@@ -141,7 +148,8 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"       quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
          u"       quibex-list [--code-page CP] --remove LIST APP\n"
-         u"       quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]\n"
+         u"       quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME]\n"
+         u"                  [--expires YYYY-MM-DD]\n"
          u"       quibex-list --verify LIST --public-key PUB.pem\n"
          u"each also with --format text or --format json\n"
          u"\n"
@@ -166,6 +174,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"                  good through the day YYYY-MM-DD (UTC; default: " +
          decimal(downloader::kDefaultSignatureDays) +
          u" days on)\n"
+         u"  --passphrase-env NAME\n"
+         u"                  open KEY.pem, when a passphrase protects it, with the passphrase\n"
+         u"                  that the environment variable NAME holds\n"
          u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
          u"  --help          print this text\n"
          u"\n"

@@ -4,7 +4,7 @@
 //   quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]
 //   quibex-list [--code-page CP] --set LIST APP VERSION
 //   quibex-list [--code-page CP] --remove LIST APP
-//   quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]
+//   quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME] [--expires YYYY-MM-DD]
 //   quibex-list --verify LIST --public-key PUB.pem
 #pragma once
 
@@ -31,6 +31,9 @@ struct CheckerArguments {
   std::optional<std::u16string> appVer;
   std::u16string key;                     // with --sign the private key, with --verify the public
   std::optional<std::u16string> expires;  // with --sign; none: the default
+  // With --sign: the environment variable that holds the key's passphrase. The passphrase itself
+  // is never a word of the command line, which other users of the machine can read.
+  std::optional<std::u16string> passphraseVariable;
 };
 
 // Reads the arguments after the program's name. Returns nullopt when they make no command; then

@@ -24,6 +24,10 @@ class CheckerSystem {
   virtual std::optional<CodePages> codePages(const std::optional<std::u16string>& given) = 0;
   // The file of this name, as quibex opens its list; reading it raises the system's failure.
   virtual ListSource file(const std::u16string& name) = 0;
+  // The value of the environment variable of this name as the bytes of a passphrase: as the
+  // environment holds them on POSIX, where openssl takes them so too, and in UTF-8 on Windows;
+  // nullopt when the variable is not set.
+  virtual std::optional<std::string> environmentVariable(const std::u16string& name) = 0;
 
   // The downloader's system, so that the checker does what the downloader does in the same way:
   // it fetches the list, writes a file whole (replaceFile), and names keys, checks signatures and

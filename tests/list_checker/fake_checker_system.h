@@ -31,6 +31,7 @@ class FakeCheckerSystem : public CheckerSystem {
   std::optional<CodePages> codePages(const std::optional<std::u16string>& given) override;
   // A name that files does not hold is not found (53); one of readFailures fails as scripted.
   ListSource file(const std::u16string& name) override;
+  std::optional<std::string> environmentVariable(const std::u16string& name) override;
   downloader::DownloaderSystem& downloader() override { return downloaderSystem; }
   void writeReport(const std::u16string& lines) override;
   void writeJson(const std::string& utf8) override { json += utf8; }
@@ -38,6 +39,7 @@ class FakeCheckerSystem : public CheckerSystem {
 
   std::map<std::u16string, std::string> files;
   std::map<std::u16string, PlatformFailure> readFailures;
+  std::map<std::u16string, std::string> environment;
   // The fetch's answer or failure, and the failures of writing a file; its calls record every
   // file written: "create kez.csv", "write <bytes>", "commit", "discard".
   FakeSavingSystem downloaderSystem{files};

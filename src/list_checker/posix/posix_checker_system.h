@@ -13,6 +13,7 @@ class PosixCheckerSystem : public CheckerSystem {
   std::u16string codePageHelp() override;
   std::optional<CodePages> codePages(const std::optional<std::u16string>& given) override;
   ListSource file(const std::u16string& name) override;
+  std::optional<std::string> environmentVariable(const std::u16string& name) override;
   downloader::DownloaderSystem& downloader() override { return downloader_; }
   void writeReport(const std::u16string& lines) override;
   void writeJson(const std::string& utf8) override;
