@@ -159,7 +159,8 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"which box it shows, with its title and text, and whether it deletes the list.\n"
          u"Only --set and --remove change a list, and --sign writes LIST.sig beside it.\n"
          u"\n"
-         u"  --code-page CP  read the list in the code page CP: " +
+         u"  --code-page CP  read the list in the code page CP: 932 or CP932, each Windows\n"
+         u"                  code page by its number or as CP and its number" +
          codePageHelp +
          u"\n"
          u"  --format json   print one JSON document instead of text\n"

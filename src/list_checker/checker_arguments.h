@@ -40,7 +40,8 @@ struct CheckerArguments {
 // the caller prints the usage text.
 std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16string>& words);
 
-// The usage text, lines ended by LF. codePageHelp says what --code-page takes on this system.
+// The usage text, lines ended by LF. codePageHelp ends the line of --code-page's Windows code
+// pages with what else it takes on this system, and its default.
 std::u16string checkerUsage(const std::u16string& codePageHelp);
 
 }  // namespace quibex

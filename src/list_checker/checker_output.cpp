@@ -1,7 +1,6 @@
 // Each result of the checker in text or JSON, written to the system's streams.
 #include "list_checker/checker_output.h"
 
-#include "list_checker/code_pages.h"
 #include "list_checker/json_report.h"
 #include "list_checker/text_report.h"
 #include "list_checker/visible_text.h"
@@ -30,8 +29,9 @@ void CheckerOutput::usage(const std::u16string& usage) { system_.writeReport(usa
 void CheckerOutput::usageError(const std::u16string& usage) { system_.writeError(usage); }
 
 void CheckerOutput::noCodePageNamed(const std::u16string& name) {
-  system_.writeError(u"quibex-list: no code page is named " + name + u"; --code-page takes " +
-                     std::u16string(kCodePageForms) + u"\n");
+  system_.writeError(u"quibex-list: no code page is named " + name +
+                     u"; --code-page takes a Windows code page by its number or as CP and its "
+                     u"number, such as 932 or CP932\n");
 }
 
 void CheckerOutput::check(const CheckedList& checked) {

@@ -17,7 +17,8 @@ class CheckerSystem {
  public:
   virtual ~CheckerSystem() = default;
 
-  // What --code-page takes on this system, for the usage text.
+  // What --code-page takes on this system besides Windows code pages, and its default, for the
+  // usage text.
   virtual std::u16string codePageHelp() = 0;
   // The code pages for --code-page's value, or for none the one quibex reads lists in here;
   // nullopt when the system knows no code page of that name.

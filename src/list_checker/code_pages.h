@@ -30,10 +30,6 @@ struct CodePages {
   bool chosenIsWindows = true;
 };
 
-// What --code-page takes on every system, for the usage text and for the refusal of a value.
-inline constexpr std::u16string_view kCodePageForms =
-    u"a Windows code page by its number or as CP and its number, such as 932 or CP932";
-
 // The number of the Windows code page that --code-page's value names as 932 or CP932 (the
 // letters in either case); nullopt for any other value. Whether the system knows the code page is
 // the system's to say.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "downloader/download_failure.h"
 #include "downloader/encrypted_private_key.h"
@@ -54,6 +55,11 @@ std::optional<std::string> passphraseOf(CheckerSystem& system,
   return passphrase;
 }
 
+// How a publisher finds out whether a passphrase opens a key.
+constexpr std::u16string_view kPassphraseCheck =
+    u" (openssl pkey -in key.pem -noout asks for the passphrase and tells whether it opens the "
+    u"key)";
+
 // The private key of this file, opened with the passphrase that --passphrase-env names when one
 // protects it: every key that a list is signed with is read so.
 PrivateKey readPrivateKey(CheckerSystem& system, const std::u16string& file,
@@ -66,17 +72,15 @@ PrivateKey readPrivateKey(CheckerSystem& system, const std::u16string& file,
   switch (reading.fault) {
     case downloader::PrivateKeyFault::NeedsPassphrase:
       throw Refusal{name + u" is protected by a passphrase: name the environment variable that "
-                           u"holds it with --passphrase-env NAME (openssl pkey -in key.pem -noout "
-                           u"asks for the passphrase and tells whether it opens the key)"};
+                           u"holds it with --passphrase-env NAME" +
+                    std::u16string(kPassphraseCheck)};
     case downloader::PrivateKeyFault::OtherEncryption:
       throw Refusal{name + u" is encrypted otherwise than with PBKDF2, HMAC-SHA-256 and AES-CBC, "
                            u"the one form of a protected key that is opened here (openssl pkcs8 "
                            u"-topk8 -v2 aes-256-cbc -in key.pem -out key-aes.pem writes it so)"};
     case downloader::PrivateKeyFault::WrongPassphrase:
       throw Refusal{u"the passphrase in " + visibleText(*passphraseVariable) +
-                    u" does not open " + name +
-                    u" (openssl pkey -in key.pem -noout asks for the passphrase and tells "
-                    u"whether it opens the key)"};
+                    u" does not open " + name + std::u16string(kPassphraseCheck)};
     case downloader::PrivateKeyFault::NoKey:
     case downloader::PrivateKeyFault::None:
       break;

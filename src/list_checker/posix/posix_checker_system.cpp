@@ -49,9 +49,8 @@ CodePage codePageNamed(const std::string& characterSet) {
 }  // namespace
 
 std::u16string PosixCheckerSystem::codePageHelp() {
-  return std::u16string(kCodePageForms) +
-         u",\n                  or a character set that iconv names (default: the locale's, " +
-         ascii(localeCharacterSet()) + u",\n                  in which only ASCII is written)";
+  return u", or a character\n                  set that iconv names (default: the locale's, " +
+         ascii(localeCharacterSet()) + u", in which\n                  only ASCII is written)";
 }
 
 std::optional<CodePages> PosixCheckerSystem::codePages(const std::optional<std::u16string>& given) {

@@ -62,8 +62,7 @@ CodePage codePageNumbered(unsigned number) {
 }  // namespace
 
 std::u16string Win32CheckerSystem::codePageHelp() {
-  return std::u16string(kCodePageForms) + u"\n                  (default: the ANSI code page, " +
-         decimal(GetACP()) + u")";
+  return u"\n                  (default: the ANSI code page, " + decimal(GetACP()) + u")";
 }
 
 std::optional<CodePages> Win32CheckerSystem::codePages(const std::optional<std::u16string>& given) {
