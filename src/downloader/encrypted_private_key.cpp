@@ -178,7 +178,7 @@ PrivateKeyReading fault(PrivateKeyFault why) { return {std::nullopt, why}; }
 
 }  // namespace
 
-PrivateKeyReading readPrivateKey(const SignatureCheck& cryptography, std::string_view pem,
+PrivateKeyReading readPrivateKey(const KeyDecryption& cryptography, std::string_view pem,
                                  const std::optional<std::string>& passphrase) {
   if (std::optional<PrivateKey> key = privateKeyFromPem(pem)) return {std::move(key)};
   const std::optional<std::string> der = pemBlock(pem, "ENCRYPTED PRIVATE KEY");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "downloader/signature_check.h"
+#include "downloader/key_decryption.h"
 #include "downloader/signature_encoding.h"
 
 namespace quibex::downloader {
@@ -36,7 +36,7 @@ inline constexpr unsigned kMostKeyRounds = 10'000'000;
 // at most kMostKeyRounds rounds, and AES-128, -192 or -256 in CBC mode. passphrase is its bytes,
 // none when none was given; cryptography derives and decrypts. A "Proc-Type: 4,ENCRYPTED" block
 // (openssl's older encryption of a SEC 1 key) is OtherEncryption.
-PrivateKeyReading readPrivateKey(const SignatureCheck& cryptography, std::string_view pem,
+PrivateKeyReading readPrivateKey(const KeyDecryption& cryptography, std::string_view pem,
                                  const std::optional<std::string>& passphrase);
 
 }  // namespace quibex::downloader

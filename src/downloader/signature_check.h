@@ -3,7 +3,6 @@
 // are read by the portable signature_encoding.h, so that every system takes the same key forms.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,16 +22,6 @@ class SignatureCheck {
                               const RawSignature& signature) const = 0;
   // The ECDSA P-256 signature of message's SHA-256 by key, for the checker's --sign.
   virtual RawSignature sign(const PrivateKey& key, std::string_view message) const = 0;
-
-  // The two steps that open a private key protected by a passphrase, for the checker's --sign.
-  // The size bytes that PBKDF2 with HMAC-SHA-256 derives from passphrase and salt in rounds
-  // rounds (at least one).
-  virtual std::string pbkdf2HmacSha256(std::string_view passphrase, std::string_view salt,
-                                       unsigned rounds, std::size_t size) const = 0;
-  // encrypted, whole blocks of 16 bytes, decrypted by AES in CBC mode with key (16, 24 or 32
-  // bytes) and the 16-byte iv; the padding is left for the caller to check.
-  virtual std::string decryptAesCbc(std::string_view key, std::string_view iv,
-                                    std::string_view encrypted) const = 0;
 };
 
 }  // namespace quibex::downloader

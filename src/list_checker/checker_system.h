@@ -8,6 +8,7 @@
 #include <string>
 
 #include "downloader/downloader_system.h"
+#include "downloader/key_decryption.h"
 #include "list_checker/code_pages.h"
 #include "list_checker/list_source.h"
 
@@ -34,6 +35,8 @@ class CheckerSystem {
   // it fetches the list, writes a file whole (replaceFile), and names keys, checks signatures and
   // makes them with the same cryptography.
   virtual downloader::DownloaderSystem& downloader() = 0;
+  // The cryptography that opens a private key protected by a passphrase, for --sign.
+  virtual const downloader::KeyDecryption& keyDecryption() = 0;
 
   // The report, lines ended by LF; the system writes them as it ends lines.
   virtual void writeReport(const std::u16string& lines) = 0;

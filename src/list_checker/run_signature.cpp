@@ -66,7 +66,7 @@ PrivateKey readPrivateKey(CheckerSystem& system, const std::u16string& file,
                           const std::optional<std::u16string>& passphraseVariable) {
   const std::string pem = readFile(system, file, u"private key");
   const downloader::PrivateKeyReading reading = downloader::readPrivateKey(
-      cryptography(system), pem, passphraseOf(system, passphraseVariable));
+      system.keyDecryption(), pem, passphraseOf(system, passphraseVariable));
   if (reading.key) return *reading.key;
   const std::u16string name = visibleText(file);
   switch (reading.fault) {

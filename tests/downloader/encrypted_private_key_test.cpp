@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "downloader/encrypted_private_key.h"
-#include "downloader/posix/posix_signature_check.h"
+#include "downloader/posix/posix_key_decryption.h"
 #include "support/test_file.h"
 
 namespace quibex::downloader {
@@ -20,7 +20,7 @@ namespace {
 // The byte strings hold NUL bytes: their length is the literal's, not up to the first NUL.
 using namespace std::string_literals;
 
-const PosixSignatureCheck kCryptography;
+const PosixKeyDecryption kCryptography;
 
 class KeyFolder {
  public:

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "downloader/posix/posix_key_decryption.h"
 #include "fake_downloader_system.h"
 #include "list_checker/checker_system.h"
 #include "platform/failure.h"
@@ -33,6 +34,7 @@ class FakeCheckerSystem : public CheckerSystem {
   ListSource file(const std::u16string& name) override;
   std::optional<std::string> environmentVariable(const std::u16string& name) override;
   downloader::DownloaderSystem& downloader() override { return downloaderSystem; }
+  const downloader::KeyDecryption& keyDecryption() override { return keyDecryption_; }
   void writeReport(const std::u16string& lines) override;
   void writeJson(const std::string& utf8) override { json += utf8; }
   void writeError(const std::u16string& lines) override;
@@ -48,6 +50,10 @@ class FakeCheckerSystem : public CheckerSystem {
   std::string report;
   std::string json;
   std::string errors;
+
+ private:
+  // The system's own, as the fake downloader's cryptography is.
+  downloader::PosixKeyDecryption keyDecryption_;
 };
 
 }  // namespace quibex::checker

@@ -11,10 +11,6 @@ class PosixSignatureCheck : public SignatureCheck {
   bool signatureHolds(const PublicKey& key, std::string_view message,
                       const RawSignature& signature) const override;
   RawSignature sign(const PrivateKey& key, std::string_view message) const override;
-  std::string pbkdf2HmacSha256(std::string_view passphrase, std::string_view salt, unsigned rounds,
-                               std::size_t size) const override;
-  std::string decryptAesCbc(std::string_view key, std::string_view iv,
-                            std::string_view encrypted) const override;
 };
 
 }  // namespace quibex::downloader

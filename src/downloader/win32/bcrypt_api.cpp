@@ -11,8 +11,6 @@
 namespace quibex::downloader {
 
 QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR(BcryptApi, bcrypt, "bcrypt.dll", QUIBEX_BCRYPT_FUNCTIONS)
-QUIBEX_SYSTEM_FUNCTIONS_ACCESSOR(BcryptKeyOpeningApi, bcryptKeyOpening, "bcrypt.dll",
-                                 QUIBEX_BCRYPT_KEY_OPENING_FUNCTIONS)
 
 void checkStatus(NTSTATUS status, const char* what) {
   if (status != 0) {
@@ -44,24 +42,10 @@ BCRYPT_KEY_HANDLE importKey(const AlgorithmProvider& algorithm, const wchar_t* b
   return handle;
 }
 
-// Windows 7 keeps the key object itself when it is given no buffer for it.
-BCRYPT_KEY_HANDLE generateKey(const AlgorithmProvider& algorithm, std::string_view secret) {
-  std::string bytes(secret);
-  BCRYPT_KEY_HANDLE handle = nullptr;
-  checkStatus(bcryptKeyOpening().generateSymmetricKey(algorithm.get(), &handle, nullptr, 0,
-                                                      reinterpret_cast<PUCHAR>(bytes.data()),
-                                                      static_cast<ULONG>(bytes.size()), 0),
-              "BCryptGenerateSymmetricKey");
-  return handle;
-}
-
 }  // namespace
 
 AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm, ULONG flags)
     : ScopedHandle(openProvider(algorithm, flags)) {}
-
-SymmetricKey::SymmetricKey(const AlgorithmProvider& algorithm, std::string_view secret)
-    : ScopedHandle(generateKey(algorithm, secret)) {}
 
 ImportedKey::ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
                          std::string_view blob)

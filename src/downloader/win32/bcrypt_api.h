@@ -35,23 +35,9 @@ struct BcryptApi {
   QUIBEX_BCRYPT_FUNCTIONS(QUIBEX_SYSTEM_FUNCTION_MEMBER)
 };
 
-// The functions that open a private key protected by a passphrase, which only the checker's
-// --sign asks for. They are a table of their own, so that a Windows without one of them
-// (BCryptDeriveKeyPBKDF2 came with Windows 7) still checks and makes signatures.
-#define QUIBEX_BCRYPT_KEY_OPENING_FUNCTIONS(ROW)       \
-  ROW(BCryptDeriveKeyPBKDF2, deriveKeyPbkdf2)          \
-  ROW(BCryptSetProperty, setProperty)                  \
-  ROW(BCryptGenerateSymmetricKey, generateSymmetricKey) \
-  ROW(BCryptDecrypt, decrypt)
-
-struct BcryptKeyOpeningApi {
-  QUIBEX_BCRYPT_KEY_OPENING_FUNCTIONS(QUIBEX_SYSTEM_FUNCTION_MEMBER)
-};
-
-// Load bcrypt.dll from the system folder once and return its functions; raise
+// Loads bcrypt.dll from the system folder once and returns its functions; raises
 // DownloaderError(Internal) with the system's error when the DLL or one of them is missing.
 const BcryptApi& bcrypt();
-const BcryptKeyOpeningApi& bcryptKeyOpening();
 
 struct AlgorithmProviderTraits {
   using Handle = BCRYPT_ALG_HANDLE;
@@ -78,13 +64,6 @@ class AlgorithmProvider : public ScopedHandle<AlgorithmProviderTraits> {
 class ImportedKey : public ScopedHandle<KeyTraits> {
  public:
   ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType, std::string_view blob);
-};
-
-// A symmetric key made from its bytes, destroyed when it goes; raises DownloaderError(Internal)
-// when CNG refuses them.
-class SymmetricKey : public ScopedHandle<KeyTraits> {
- public:
-  SymmetricKey(const AlgorithmProvider& algorithm, std::string_view secret);
 };
 
 // The SHA-256 of bytes, hashed piece by piece.

@@ -1,6 +1,6 @@
 // The list's signature checked and made with CNG: the key imported as a BCRYPT_ECCPUBLIC_BLOB or
 // BCRYPT_ECCPRIVATE_BLOB, the message hashed with SHA-256, and r and s checked against the hash
-// or made from it. A protected private key is opened with CNG's PBKDF2 and AES in CBC mode.
+// or made from it.
 #include "downloader/win32/win32_signature_check.h"
 
 #include "downloader/download_failure.h"
@@ -54,47 +54,6 @@ RawSignature Win32SignatureCheck::sign(const PrivateKey& key, std::string_view m
     throw DownloaderError(DownloadFailure::Internal, 0, "CNG gave a signature of another size");
   }
   return raw;
-}
-
-std::string Win32SignatureCheck::pbkdf2HmacSha256(std::string_view passphrase,
-                                                  std::string_view salt, unsigned rounds,
-                                                  std::size_t size) const {
-  const AlgorithmProvider hmac(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG);
-  std::string password(passphrase);
-  std::string saltBytes(salt);
-  std::string key(size, '\0');
-  checkStatus(bcryptKeyOpening().deriveKeyPbkdf2(
-                  hmac.get(), reinterpret_cast<PUCHAR>(password.data()),
-                  static_cast<ULONG>(password.size()), reinterpret_cast<PUCHAR>(saltBytes.data()),
-                  static_cast<ULONG>(saltBytes.size()), rounds,
-                  reinterpret_cast<PUCHAR>(key.data()), static_cast<ULONG>(key.size()), 0),
-              "BCryptDeriveKeyPBKDF2");
-  return key;
-}
-
-std::string Win32SignatureCheck::decryptAesCbc(std::string_view key, std::string_view iv,
-                                               std::string_view encrypted) const {
-  const AlgorithmProvider aes(BCRYPT_AES_ALGORITHM);
-  // The property's value is the mode's name with its NUL.
-  std::wstring mode = BCRYPT_CHAIN_MODE_CBC;
-  const auto modeSize = static_cast<ULONG>((mode.size() + 1) * sizeof(wchar_t));
-  checkStatus(bcryptKeyOpening().setProperty(aes.get(), BCRYPT_CHAINING_MODE,
-                                             reinterpret_cast<PUCHAR>(mode.data()), modeSize, 0),
-              "BCryptSetProperty");
-  const SymmetricKey aesKey(aes, key);
-  // CBC's chaining value is written back into the buffer it was given.
-  std::string chain(iv);
-  std::string input(encrypted);
-  std::string decrypted(encrypted.size(), '\0');
-  ULONG size = 0;
-  checkStatus(bcryptKeyOpening().decrypt(
-                  aesKey.get(), reinterpret_cast<PUCHAR>(input.data()),
-                  static_cast<ULONG>(input.size()), nullptr, reinterpret_cast<PUCHAR>(chain.data()),
-                  static_cast<ULONG>(chain.size()), reinterpret_cast<PUCHAR>(decrypted.data()),
-                  static_cast<ULONG>(decrypted.size()), &size, 0),
-              "BCryptDecrypt");
-  decrypted.resize(size);
-  return decrypted;
 }
 
 }  // namespace quibex::downloader
