@@ -47,6 +47,18 @@ const PrivateKeyForm kPrivateKeyForms[] = {
          "\x04\x6d\x30\x6b\x02\x01\x01\x04\x20"s,
      "\xa1\x44\x03\x42\x00"s},
 };
+const PrivateKeyForm& kPkcs8Form = kPrivateKeyForms[1];
+
+std::optional<PrivateKey> privateKeyFromDer(const PrivateKeyForm& form, std::string_view der) {
+  const std::size_t pointAt = form.prefix.size() + kScalarSize + form.middle.size();
+  if (der.size() != pointAt + kPointSize || !der.starts_with(form.prefix) ||
+      der.compare(pointAt - form.middle.size(), form.middle.size(), form.middle) != 0 ||
+      der[pointAt] != '\x04') {
+    return std::nullopt;
+  }
+  return PrivateKey{std::string(der.substr(form.prefix.size(), kScalarSize)),
+                    std::string(der.substr(pointAt))};
+}
 
 int digitValue(char c) {
   const std::size_t at = kBase64Digits.find(c);
@@ -148,15 +160,14 @@ std::optional<PublicKey> publicKeyFromInfo(std::string_view der) {
 std::optional<PrivateKey> privateKeyFromPem(std::string_view pem) {
   for (const PrivateKeyForm& form : kPrivateKeyForms) {
     const std::optional<std::string> der = pemBlock(pem, form.label);
-    const std::size_t pointAt = form.prefix.size() + kScalarSize + form.middle.size();
-    if (!der || der->size() != pointAt + kPointSize || !der->starts_with(form.prefix) ||
-        der->compare(pointAt - form.middle.size(), form.middle.size(), form.middle) != 0 ||
-        (*der)[pointAt] != '\x04') {
-      continue;
-    }
-    return PrivateKey{der->substr(form.prefix.size(), kScalarSize), der->substr(pointAt)};
+    if (!der) continue;
+    if (std::optional<PrivateKey> key = privateKeyFromDer(form, *der)) return key;
   }
   return std::nullopt;
+}
+
+std::optional<PrivateKey> privateKeyFromInfo(std::string_view der) {
+  return privateKeyFromDer(kPkcs8Form, der);
 }
 
 std::string subjectPublicKeyInfo(std::string_view point) {

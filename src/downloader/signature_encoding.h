@@ -28,16 +28,18 @@ struct PublicKey {
 std::optional<PublicKey> publicKeyFromPem(std::string_view pem);
 std::optional<PublicKey> publicKeyFromInfo(std::string_view subjectPublicKeyInfo);
 
-// An ECDSA P-256 private key with its public point, as openssl writes one without a password:
+// An ECDSA P-256 private key with its public point, as openssl writes one without a passphrase:
 // a PEM "EC PRIVATE KEY" block (SEC 1, `openssl ecparam -name prime256v1 -genkey -noout`) that
 // names the curve, or a "PRIVATE KEY" block (PKCS #8, `openssl genpkey`); either holds the public
-// key. nullopt for any other key or form, and for a key protected by a password, which the
-// signing step cannot ask for in a release pipeline.
+// key. nullopt for any other key or form; a key protected by a passphrase is read by
+// encrypted_private_key.h.
 struct PrivateKey {
   std::string scalar;  // 32 bytes, big-endian
   std::string point;   // 65 bytes: 0x04, X, Y
 };
 std::optional<PrivateKey> privateKeyFromPem(std::string_view pem);
+// The key in the DER of a PKCS #8 PrivateKeyInfo, as a "PRIVATE KEY" block holds it.
+std::optional<PrivateKey> privateKeyFromInfo(std::string_view der);
 // The SubjectPublicKeyInfo of an uncompressed P-256 point.
 std::string subjectPublicKeyInfo(std::string_view point);
 

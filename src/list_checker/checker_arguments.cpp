@@ -69,6 +69,10 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
       if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
     } else if (isOption(word, u"--expiry-warning")) {
       if (!takeValue(words, i, u"--expiry-warning", expiryWarning)) return std::nullopt;
+    } else if (isOption(word, u"--passphrase-env")) {
+      if (!takeValue(words, i, u"--passphrase-env", arguments.passphraseVariable)) {
+        return std::nullopt;
+      }
     } else if (word == u"--changes") {
       modes.push_back(CheckerMode::Changes);
     } else if (word == u"--set") {
@@ -103,12 +107,15 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   if (modes.size() > 1) return std::nullopt;
   arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
 
-  // Each key belongs to its commands, and the expiry only to signing. A fetch checks the
-  // signature with the built-in key where --public-key names none.
+  // Each key belongs to its commands, and the expiry and the passphrase only to signing. A fetch
+  // checks the signature with the built-in key where --public-key names none.
   const bool signing = arguments.mode == CheckerMode::Sign;
   const bool verifying = arguments.mode == CheckerMode::Verify;
   const bool fetching = arguments.mode == CheckerMode::Fetch;
   if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
+  if (arguments.passphraseVariable && (!signing || arguments.passphraseVariable->empty())) {
+    return std::nullopt;
+  }
   if (verifying ? !publicKey : publicKey && !fetching) return std::nullopt;
   if (expiryWarning) {
     const std::optional<int> days = daysOf(*expiryWarning);
@@ -170,7 +177,8 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"                   [--expiry-warning DAYS] [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
          u"       quibex-list [--code-page CP] --remove LIST APP\n"
-         u"       quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]\n"
+         u"       quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME]\n"
+         u"                  [--expires YYYY-MM-DD]\n"
          u"       quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]\n"
          u"       quibex-list --version\n"
          u"each also with --format text or --format json\n"
@@ -181,7 +189,8 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"which box it shows, with its title and text, and whether it deletes the list.\n"
          u"Only --set and --remove change a list, and --sign writes LIST.sig beside it.\n"
          u"\n"
-         u"  --code-page CP  read the list in the code page CP: " +
+         u"  --code-page CP  read the list in the code page CP: 932 or CP932, each Windows\n"
+         u"                  code page by its number or as CP and its number" +
          codePageHelp +
          u"\n"
          u"  --format json   print one JSON document instead of text\n"
@@ -198,6 +207,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"                  good through the day YYYY-MM-DD (UTC; default: " +
          decimal(downloader::kDefaultSignatureDays) +
          u" days on)\n"
+         u"  --passphrase-env NAME\n"
+         u"                  open KEY.pem, when a passphrase protects it, with the passphrase\n"
+         u"                  that the environment variable NAME holds\n"
          u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
          u"  --expiry-warning DAYS  with --fetch and --verify, warn when the signature\n"
          u"                  expires within DAYS days (default " +

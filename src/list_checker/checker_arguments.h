@@ -5,7 +5,7 @@
 //               [App_ID App_Ver]
 //   quibex-list [--code-page CP] --set LIST APP VERSION
 //   quibex-list [--code-page CP] --remove LIST APP
-//   quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]
+//   quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME] [--expires YYYY-MM-DD]
 //   quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]
 //   quibex-list --version
 #pragma once
@@ -44,13 +44,17 @@ struct CheckerArguments {
   // With --fetch and --verify: a signature that expires within these days is warned of, that is
   // one that holds for fewer days after today than these.
   int expiryWarningDays = kDefaultExpiryWarningDays;
+  // With --sign: the environment variable that holds the key's passphrase. The passphrase itself
+  // is never a word of the command line, which other users of the machine can read.
+  std::optional<std::u16string> passphraseVariable;
 };
 
 // Reads the arguments after the program's name. Returns nullopt when they make no command; then
 // the caller prints the usage text.
 std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16string>& words);
 
-// The usage text, lines ended by LF. codePageHelp says what --code-page takes on this system.
+// The usage text, lines ended by LF. codePageHelp ends the line of --code-page's Windows code
+// pages with what else it takes on this system, and its default.
 std::u16string checkerUsage(const std::u16string& codePageHelp);
 
 }  // namespace quibex

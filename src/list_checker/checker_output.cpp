@@ -31,7 +31,9 @@ void CheckerOutput::version(const std::u16string& text) { system_.writeReport(te
 void CheckerOutput::usageError(const std::u16string& usage) { system_.writeError(usage); }
 
 void CheckerOutput::noCodePageNamed(const std::u16string& name) {
-  system_.writeError(u"quibex-list: no code page is named " + name + u"\n");
+  system_.writeError(u"quibex-list: no code page is named " + name +
+                     u"; --code-page takes a Windows code page by its number or as CP and its "
+                     u"number, such as 932 or CP932\n");
 }
 
 void CheckerOutput::check(const CheckedList& checked) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "downloader/downloader_system.h"
+#include "downloader/key_decryption.h"
 #include "list_checker/code_pages.h"
 #include "list_checker/list_source.h"
 
@@ -17,18 +18,25 @@ class CheckerSystem {
  public:
   virtual ~CheckerSystem() = default;
 
-  // What --code-page takes on this system, for the usage text.
+  // What --code-page takes on this system besides Windows code pages, and its default, for the
+  // usage text.
   virtual std::u16string codePageHelp() = 0;
   // The code pages for --code-page's value, or for none the one quibex reads lists in here;
   // nullopt when the system knows no code page of that name.
   virtual std::optional<CodePages> codePages(const std::optional<std::u16string>& given) = 0;
   // The file of this name, as quibex opens its list; reading it raises the system's failure.
   virtual ListSource file(const std::u16string& name) = 0;
+  // The value of the environment variable of this name as the bytes of a passphrase: as the
+  // environment holds them on POSIX, where openssl takes them so too, and in UTF-8 on Windows;
+  // nullopt when the variable is not set.
+  virtual std::optional<std::string> environmentVariable(const std::u16string& name) = 0;
 
   // The downloader's system, so that the checker does what the downloader does in the same way:
   // it fetches the list, writes a file whole (replaceFile), and names keys, checks signatures and
   // makes them with the same cryptography.
   virtual downloader::DownloaderSystem& downloader() = 0;
+  // The cryptography that opens a private key protected by a passphrase, for --sign.
+  virtual const downloader::KeyDecryption& keyDecryption() = 0;
 
   // The report, lines ended by LF; the system writes them as it ends lines.
   virtual void writeReport(const std::u16string& lines) = 0;

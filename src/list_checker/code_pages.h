@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ struct CodePages {
   CodePage cp932;
   // The checker's option that reads a list in code page 932 on this system.
   std::u16string cp932Option;
+  // False when chosen is only the character set of a POSIX locale, taken because --code-page was
+  // not given: no Windows reads a list in it, so a list beyond ASCII is not written in it.
+  bool chosenIsWindows = true;
 };
+
+// The number of the Windows code page that --code-page's value names as 932 or CP932 (the
+// letters in either case); nullopt for any other value. Whether the system knows the code page is
+// the system's to say.
+std::optional<unsigned> windowsCodePageNumber(std::u16string_view given);
 
 }  // namespace quibex

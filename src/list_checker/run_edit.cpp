@@ -44,6 +44,11 @@ bool readsAsIntended(const CheckedList& before, const CheckedList& after, const 
   return pairsOf(after) == expected;
 }
 
+bool beyondAscii(const std::string& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 class EditRun {
  public:
   EditRun(const CheckerArguments& arguments, const CodePages& codePages, CheckerSystem& system,
@@ -72,6 +77,15 @@ class EditRun {
                   std::nullopt);
     const EditedList edited = editList(bytes, before, edit_, codePages_.chosen);
     if (edited.refusal) return refuse(*edited.refusal);
+    // Bytes beyond ASCII mean what the list's code page says, and a POSIX locale's character set
+    // is no Windows code page: a list in it, or an old list read in it, is read otherwise by the
+    // Windows that run quibex.
+    if (!codePages_.chosenIsWindows && (beyondAscii(bytes) || beyondAscii(edited.bytes))) {
+      return refuse(u"without --code-page only ASCII is written, since the locale's " +
+                    codePages_.chosen.name +
+                    u" is no Windows code page, and the list would hold more: name its code "
+                    u"page, such as --code-page 932, or --code-page 65001 for UTF-8");
+    }
     const CheckedList after =
         checkList(listSourceOfBytes(arguments_.file, edited.bytes), codePages_, std::nullopt);
     if (!readsAsIntended(before, after, edit_)) {

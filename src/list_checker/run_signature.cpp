@@ -4,8 +4,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "downloader/download_failure.h"
+#include "downloader/encrypted_private_key.h"
 #include "downloader/list_signature.h"
 #include "downloader/signature_check.h"
 #include "list_checker/visible_text.h"
@@ -35,6 +37,53 @@ const downloader::SignatureCheck& cryptography(CheckerSystem& system) {
   return system.downloader().signatureCheck();
 }
 
+// The passphrase that the environment variable named by --passphrase-env holds, none without it.
+std::optional<std::string> passphraseOf(CheckerSystem& system,
+                                        const std::optional<std::u16string>& variable) {
+  if (!variable) return std::nullopt;
+  std::optional<std::string> passphrase = system.environmentVariable(*variable);
+  const std::u16string named = u"the environment variable " + visibleText(*variable) +
+                               u" that --passphrase-env names";
+  if (!passphrase) throw Refusal{named + u" is not set"};
+  // An empty one is most often a secret of the pipeline that did not reach it.
+  if (passphrase->empty()) throw Refusal{named + u" is empty"};
+  return passphrase;
+}
+
+// How a publisher finds out whether a passphrase opens a key.
+constexpr std::u16string_view kPassphraseCheck =
+    u" (openssl pkey -in key.pem -noout asks for the passphrase and tells whether it opens the "
+    u"key)";
+
+// The private key of this file, opened with the passphrase that --passphrase-env names when one
+// protects it: every key that a list is signed with is read so.
+PrivateKey readPrivateKey(CheckerSystem& system, const std::u16string& file,
+                          const std::optional<std::u16string>& passphraseVariable) {
+  const std::string pem = readFile(system, file, u"private key");
+  const downloader::PrivateKeyReading reading = downloader::readPrivateKey(
+      system.keyDecryption(), pem, passphraseOf(system, passphraseVariable));
+  if (reading.key) return *reading.key;
+  const std::u16string name = visibleText(file);
+  switch (reading.fault) {
+    case downloader::PrivateKeyFault::NeedsPassphrase:
+      throw Refusal{name + u" is protected by a passphrase: name the environment variable that "
+                           u"holds it with --passphrase-env NAME" +
+                    std::u16string(kPassphraseCheck)};
+    case downloader::PrivateKeyFault::OtherEncryption:
+      throw Refusal{name + u" is encrypted otherwise than with PBKDF2, HMAC-SHA-256 and AES-CBC, "
+                           u"the one form of a protected key that is opened here (openssl pkcs8 "
+                           u"-topk8 -v2 aes-256-cbc -in key.pem -out key-aes.pem writes it so)"};
+    case downloader::PrivateKeyFault::WrongPassphrase:
+      throw Refusal{u"the passphrase in " + visibleText(*passphraseVariable) +
+                    u" does not open " + name + std::u16string(kPassphraseCheck)};
+    case downloader::PrivateKeyFault::NoKey:
+    case downloader::PrivateKeyFault::None:
+      break;
+  }
+  throw Refusal{name + u" holds no ECDSA P-256 private key (openssl ecparam -name prime256v1 "
+                       u"-genkey -noout -out key.pem makes one)"};
+}
+
 std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
   const std::chrono::sys_days today = downloader::todayUtc();
   if (!arguments.expires) return today + std::chrono::days(downloader::kDefaultSignatureDays);
@@ -52,18 +101,13 @@ std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
 ExitStatus sign(const CheckerArguments& arguments, CheckerSystem& system, CheckerOutput& output) {
   const std::chrono::sys_days expires = expiryOf(arguments);
   const std::string list = readFile(system, arguments.file, u"list");
-  const std::optional<PrivateKey> privateKey =
-      downloader::privateKeyFromPem(readFile(system, arguments.key, u"private key"));
-  if (!privateKey) {
-    throw Refusal{visibleText(arguments.key) +
-                  u" holds no ECDSA P-256 private key (openssl ecparam -name prime256v1 -genkey "
-                  u"-noout -out key.pem makes one)"};
-  }
-  const PublicKey key{downloader::subjectPublicKeyInfo(privateKey->point), privateKey->point};
+  const PrivateKey privateKey =
+      readPrivateKey(system, arguments.key, arguments.passphraseVariable);
+  const PublicKey key{downloader::subjectPublicKeyInfo(privateKey.point), privateKey.point};
   const std::string header = downloader::signedHeader(cryptography(system), key, expires);
   const std::string file = downloader::signatureFile(
       header, downloader::derFromRawSignature(cryptography(system).sign(
-                  *privateKey, downloader::signedMessage(header, list))));
+                  privateKey, downloader::signedMessage(header, list))));
   // The file is read back as the downloader reads it before it is written: a key whose public
   // half is not its private key's is found here.
   const SignatureVerdict verdict = downloader::verifyListSignature(

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "downloader/download_failure.h"
+#include "downloader/posix/posix_key_decryption.h"
 #include "downloader_system_contract.h"
+#include "key_decryption_contract.h"
 #include "platform/posix/posix_platform.h"
 
 namespace quibex::downloader {
@@ -47,6 +49,7 @@ class PosixSavedListTest : public DownloaderSystemContract<PosixDownloaderSystem
 using Names = std::vector<std::string>;
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DownloaderSystemContract, PosixDownloaderSystem);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, KeyDecryptionContract, PosixKeyDecryption);
 
 TEST_F(PosixSavedListTest, ASavedListOpensInQuibex) {
   auto list = system.createTemporaryList(u"kez.csv");

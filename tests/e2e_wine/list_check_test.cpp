@@ -256,6 +256,27 @@ TEST_F(ListChecker, NamesAListSavedInAnotherEncoding) {
   EXPECT_EQ(run.exitStatus, 1);
 }
 
+// A code page is named as on Linux, by its number or as CP and its number; another value is
+// refused with the forms that are taken.
+TEST_F(ListChecker, TakesACodePageByItsNumberOrItsCpName) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  for (const std::string given : {"932", "CP932", "cp932"}) {
+    const ConsoleRun run = check({"--format", "json", "--code-page", given, "kez.csv"});
+    EXPECT_EQ(run.exitStatus, 0) << given << run.errors;
+    const nlohmann::json report = nlohmann::json::parse(run.output);
+    EXPECT_EQ(report.at("codePage"), "code page 932") << given;
+    EXPECT_EQ(report.at("records").at(1).at("identifier"), "ソフト,表") << given;
+  }
+  for (const std::string given : {"CP", "0", "65536", "SHIFT_JIS", "CP-932"}) {
+    const ConsoleRun run = check({"--code-page", given, "kez.csv"});
+    EXPECT_EQ(run.exitStatus, 2) << given;
+    EXPECT_EQ(run.output, "") << given;
+    EXPECT_EQ(run.errors, "quibex-list: no code page is named " + given +
+                              "; --code-page takes a Windows code page by its number or as CP "
+                              "and its number, such as 932 or CP932\r\n");
+  }
+}
+
 TEST_F(ListChecker, TellsWhatANewListChanges) {
   writeFile(file("old.csv"), "APP1,1.0\r\nAPP2,2.0\r\n");
   writeFile(file("new.csv"), "APP1,1.1\r\n" + kSjisRecords);
@@ -384,6 +405,46 @@ TEST_F(ListChecker, VerifiesTheExpiryAndWarnsOfIt) {
   EXPECT_EQ(signature.at("key"), key);
   EXPECT_EQ(signature.at("expires"), expires);
   EXPECT_FALSE(signature.contains("warning"));
+}
+
+// A key protected by a passphrase, as openssl pkcs8 -topk8 -v2 aes-256-cbc writes it, opened with
+// CNG's PBKDF2 and AES: the passphrase comes from the variable that --passphrase-env names, and a
+// wrong one is told with the openssl command that checks it.
+TEST_F(ListChecker, SignsWithAKeyProtectedByAPassphrase) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  const std::string folder = folder_.string();
+  ASSERT_EQ(std::system(("cd '" + folder + "' && openssl ecparam -name prime256v1 -genkey -noout "
+                         "-out plain.pem && openssl pkcs8 -topk8 -v2 aes-256-cbc -in plain.pem "
+                         "-out key.pem -passout pass:s3cret && openssl pkey -in plain.pem "
+                         "-pubout -out public.pem 2>/dev/null").c_str()),
+            0);
+  variables_["KEY_PASSPHRASE"] = "secret";
+  const ConsoleRun wrong =
+      check({"--sign", "kez.csv", "--key", "key.pem", "--passphrase-env", "KEY_PASSPHRASE"});
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_EQ(wrong.errors,
+            "quibex-list: the passphrase in KEY_PASSPHRASE does not open key.pem (openssl pkey -in "
+            "key.pem -noout asks for the passphrase and tells whether it opens the key)\r\n");
+  EXPECT_FALSE(std::filesystem::exists(file("kez.csv.sig")));
+
+  const ConsoleRun unnamed = check({"--sign", "kez.csv", "--key", "key.pem"});
+  EXPECT_EQ(unnamed.exitStatus, 2);
+  EXPECT_TRUE(unnamed.errors.starts_with("quibex-list: key.pem is protected by a passphrase: "
+                                         "name the environment variable that holds it with "
+                                         "--passphrase-env NAME"))
+      << unnamed.errors;
+
+  variables_["KEY_PASSPHRASE"] = "s3cret";
+  const ConsoleRun sign =
+      check({"--sign", "kez.csv", "--key", "key.pem", "--passphrase-env", "KEY_PASSPHRASE"});
+  ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
+  EXPECT_EQ(std::system(("cd '" + folder + "' && head -n 3 kez.csv.sig > signed && cat kez.csv "
+                         ">> signed && sed -n 's/^signature //p' kez.csv.sig | base64 -d > "
+                         "signature.der && openssl dgst -sha256 -verify public.pem -signature "
+                         "signature.der signed >/dev/null").c_str()),
+            0);
+  const ConsoleRun holds = check({"--verify", "kez.csv", "--public-key", "public.pem"});
+  EXPECT_EQ(holds.exitStatus, 0) << holds.output;
 }
 
 }  // namespace

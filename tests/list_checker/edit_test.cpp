@@ -96,6 +96,16 @@ const EditCase kEditCases[] = {
     {"remove_in_cp932", cp932(kJapanese), kCp932, "エディタ, プロ", std::nullopt,
      cp932("表示,第２版\r\nソフト,1.0\r\nｿﾌﾄ,ﾊﾞｰｼﾞｮﾝ2\r\n"), "[エディタ, プロ] removed from line 4",
      0},
+    // Code page 932 named by its number, as on Windows.
+    {"set_in_932", cp932(kJapanese), {"--code-page", "932"}, "表示", "第３版",
+     cp932("表示,第３版\r\nソフト,1.0\r\nｿﾌﾄ,ﾊﾞｰｼﾞｮﾝ2\r\n\"エディタ, プロ\",3.2.1\r\n"),
+     "[表示] set to [第３版] on line 1 (was [第２版])", 0},
+    // UTF-8, said as Windows says it, takes a list beyond ASCII.
+    {"set_in_65001", std::nullopt, {"--code-page", "65001"}, "ソフト", "第２版", "ソフト,第２版\r\n",
+     "[ソフト] added with [第２版] on line 1", 0},
+    // Without --code-page, a list that is ASCII before and after is written.
+    {"set_ascii_without_code_page", "Editor,3.2.1\r\n", {}, "Viewer", "1.0",
+     "Editor,3.2.1\r\nViewer,1.0\r\n", "[Viewer] added with [1.0] on line 2", 0},
 };
 
 class Edit : public ::testing::TestWithParam<EditCase> {};
@@ -148,6 +158,10 @@ struct RefusalCase {
 void PrintTo(const RefusalCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 const std::string kList = "Editor,3.2.1\r\nViewer,1.0\r\n";
+const std::string kWithoutCodePage =
+    "without --code-page only ASCII is written, since the locale's UTF-8 is no Windows code "
+    "page, and the list would hold more: name its code page, such as --code-page 932, or "
+    "--code-page 65001 for UTF-8";
 
 const RefusalCase kRefusalCases[] = {
     {"quotation_mark_in_the_identifier", kList, {"--set", "kez.csv", "Vie\"wer", "2.0"},
@@ -190,6 +204,16 @@ const RefusalCase kRefusalCases[] = {
     {"invalid_bytes", "Editor,3.2.1\r\nView\xFF,1.0\r\n", {"--set", "kez.csv", "Editor", "4"},
      "line 2: "},
     {"cp932_read_as_utf8", cp932(kJapanese), {"--set", "kez.csv", "Editor", "4"}, "line 1: "},
+    // A POSIX locale's character set is no Windows code page: beyond ASCII, the list's code
+    // page is named, whether the edit or the list already holds more than ASCII.
+    {"set_beyond_ascii_without_code_page", std::nullopt, {"--set", "kez.csv", "ソフト", "1.0"},
+     kWithoutCodePage},
+    {"set_a_version_beyond_ascii_without_code_page", kList,
+     {"--set", "kez.csv", "Viewer", "第２版"}, kWithoutCodePage},
+    {"set_ascii_in_a_list_beyond_ascii_without_code_page", "表示,第２版\r\n" + kList,
+     {"--set", "kez.csv", "Viewer", "2.0"}, kWithoutCodePage},
+    {"remove_from_a_list_beyond_ascii_without_code_page", "表示,第２版\r\n" + kList,
+     {"--remove", "kez.csv", "表示"}, kWithoutCodePage},
 };
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};

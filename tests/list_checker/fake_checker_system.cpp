@@ -77,6 +77,12 @@ ListSource FakeCheckerSystem::file(const std::u16string& name) {
           }};
 }
 
+std::optional<std::string> FakeCheckerSystem::environmentVariable(const std::u16string& name) {
+  const auto variable = environment.find(name);
+  if (variable == environment.end()) return std::nullopt;
+  return variable->second;
+}
+
 void FakeCheckerSystem::writeReport(const std::u16string& lines) { report += encodeUtf8(lines); }
 
 void FakeCheckerSystem::writeError(const std::u16string& lines) { errors += encodeUtf8(lines); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "downloader/posix/posix_key_decryption.h"
 #include "fake_downloader_system.h"
 #include "list_checker/checker_system.h"
 #include "platform/failure.h"
@@ -31,13 +32,16 @@ class FakeCheckerSystem : public CheckerSystem {
   std::optional<CodePages> codePages(const std::optional<std::u16string>& given) override;
   // A name that files does not hold is not found (53); one of readFailures fails as scripted.
   ListSource file(const std::u16string& name) override;
+  std::optional<std::string> environmentVariable(const std::u16string& name) override;
   downloader::DownloaderSystem& downloader() override { return downloaderSystem; }
+  const downloader::KeyDecryption& keyDecryption() override { return keyDecryption_; }
   void writeReport(const std::u16string& lines) override;
   void writeJson(const std::string& utf8) override { json += utf8; }
   void writeError(const std::u16string& lines) override;
 
   std::map<std::u16string, std::string> files;
   std::map<std::u16string, PlatformFailure> readFailures;
+  std::map<std::u16string, std::string> environment;
   // The fetch's answer or failure, and the failures of writing a file; its calls record every
   // file written: "create kez.csv", "write <bytes>", "commit", "discard".
   FakeSavingSystem downloaderSystem{files};
@@ -46,6 +50,10 @@ class FakeCheckerSystem : public CheckerSystem {
   std::string report;
   std::string json;
   std::string errors;
+
+ private:
+  // The system's own, as the fake downloader's cryptography is.
+  downloader::PosixKeyDecryption keyDecryption_;
 };
 
 }  // namespace quibex::checker

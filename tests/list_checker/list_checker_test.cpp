@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -351,6 +352,60 @@ TEST(Verdicts, ShiftJisIdentifierMatchesInCp932) {
   EXPECT_EQ(folder.read("kez.csv"), kShiftJis);
 }
 
+struct CodePageCase {
+  const char* name;
+  std::string given;
+  std::optional<std::string> shown;  // the code page the report names; none: refused
+  std::string first;                 // the first record's identifier as read in it
+};
+
+void PrintTo(const CodePageCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+// Each Windows code page is taken as Windows names it, by its number or as CP and its number,
+// whatever iconv calls it; every other number is refused with the forms that are taken.
+const CodePageCase kCodePageCases[] = {
+    {"cp932", "CP932", "CP932", "表"},
+    {"number_932", "932", "CP932", "表"},
+    {"lowercase_cp932", "cp932", "CP932", "表"},
+    {"number_1252", "1252", "CP1252", "\u2022\\"},
+    {"number_28591_is_latin_1", "28591", "CP28591", "\u0095\\"},
+    {"cp65001_is_utf_8", "CP65001", "CP65001", "\ufffd\\"},
+    {"iconv_name", "SHIFT_JIS", "SHIFT_JIS", "表"},
+    {"unknown_number", "99999", std::nullopt, ""},
+    {"number_0", "0", std::nullopt, ""},
+    {"beyond_65535", "65536", std::nullopt, ""},
+    {"cp_alone", "CP", std::nullopt, ""},
+    {"negative", "CP-932", std::nullopt, ""},
+    {"unknown_name", "NO-SUCH-SET", std::nullopt, ""},
+};
+
+class CodePageForms : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageForms, AreTakenOrRefusedWithTheFormsTaken) {
+  const CodePageCase& testCase = GetParam();
+  const Folder folder;
+  folder.write("kez.csv", kShiftJis);
+  const CheckerRun run =
+      runChecker(folder.path(), {"--format", "json", "--code-page", testCase.given, "kez.csv"});
+  if (!testCase.shown) {
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "quibex-list: no code page is named " + testCase.given +
+                              "; --code-page takes a Windows code page by its number or as CP "
+                              "and its number, such as 932 or CP932\n");
+    return;
+  }
+  const nlohmann::json document = nlohmann::json::parse(run.output);
+  EXPECT_EQ(document["codePage"], *testCase.shown);
+  EXPECT_EQ(document["records"][0]["identifier"], testCase.first);
+  EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CodePageForms, ::testing::ValuesIn(kCodePageCases),
+                         [](const ::testing::TestParamInfo<CodePageCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 struct CommandCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -412,7 +467,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   2, false, true},
                       CommandCase{"version", {"--version"}, 0, false, false},
                       CommandCase{"version_with_a_file", {"--version", "kez.csv"}, 2, false,
-                                  true}),
+                                  true},
+                      CommandCase{"passphrase_without_signing",
+                                  {"--passphrase-env", "KEY_PASSPHRASE", "kez.csv"}, 2, false,
+                                  true},
+                      CommandCase{"passphrase_variable_without_name",
+                                  {"--sign", "kez.csv", "--key", "key.pem", "--passphrase-env="},
+                                  2, false, true},
+                      CommandCase{"passphrase_variable_missing",
+                                  {"--sign", "kez.csv", "--key", "key.pem", "--passphrase-env"},
+                                  2, false, true}),
     [](const ::testing::TestParamInfo<CommandCase>& info) {
       return std::string(info.param.name);
     });

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,82 @@ TEST_F(Signature, SigningIsRefusedWithTheReason) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "kez.csv.sig")) << refusal.error;
   }
 }
+
+struct ProtectedKeyCase {
+  const char* name;
+  std::string protect;  // the openssl command that writes locked.pem from key.pem
+  std::vector<std::string> options;
+  std::map<std::string, std::string> environment;
+  std::string error;  // none when the list is signed
+};
+
+void PrintTo(const ProtectedKeyCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const std::string kPkcs8Aes =
+    "openssl pkcs8 -topk8 -v2 aes-256-cbc -in key.pem -out locked.pem -passout pass:s3cret";
+const std::vector<std::string> kFromVariable = {"--passphrase-env", "KEY_PASSPHRASE"};
+const std::string kCheckPassphrase =
+    " (openssl pkey -in key.pem -noout asks for the passphrase and tells whether it opens the "
+    "key)\n";
+
+const ProtectedKeyCase kProtectedKeyCases[] = {
+    {"pkcs8_aes_256", kPkcs8Aes, kFromVariable, {{"KEY_PASSPHRASE", "s3cret"}}, ""},
+    {"genpkey_aes_256",
+     "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes-256-cbc -pass "
+     "pass:s3cret -out locked.pem && openssl pkey -in locked.pem -passin pass:s3cret -pubout "
+     "-out key.pub.pem",
+     {"--passphrase-env=KEY_PASSPHRASE"}, {{"KEY_PASSPHRASE", "s3cret"}}, ""},
+    {"unprotected_key_with_a_variable", "cp key.pem locked.pem", kFromVariable,
+     {{"KEY_PASSPHRASE", "s3cret"}}, ""},
+    {"wrong_passphrase", kPkcs8Aes, kFromVariable, {{"KEY_PASSPHRASE", "secret"}},
+     "quibex-list: the passphrase in KEY_PASSPHRASE does not open locked.pem" + kCheckPassphrase},
+    {"no_variable_named", kPkcs8Aes, {}, {{"KEY_PASSPHRASE", "s3cret"}},
+     "quibex-list: locked.pem is protected by a passphrase: name the environment variable that "
+     "holds it with --passphrase-env NAME" + kCheckPassphrase},
+    {"variable_not_set", kPkcs8Aes, kFromVariable, {},
+     "quibex-list: the environment variable KEY_PASSPHRASE that --passphrase-env names is not "
+     "set\n"},
+    {"variable_empty", kPkcs8Aes, kFromVariable, {{"KEY_PASSPHRASE", ""}},
+     "quibex-list: the environment variable KEY_PASSPHRASE that --passphrase-env names is "
+     "empty\n"},
+    {"triple_des",
+     "openssl pkcs8 -topk8 -v2 des3 -in key.pem -out locked.pem -passout pass:s3cret",
+     kFromVariable, {{"KEY_PASSPHRASE", "s3cret"}},
+     "quibex-list: locked.pem is encrypted otherwise than with PBKDF2, HMAC-SHA-256 and AES-CBC, "
+     "the one form of a protected key that is opened here (openssl pkcs8 -topk8 -v2 aes-256-cbc "
+     "-in key.pem -out key-aes.pem writes it so)\n"},
+    {"older_sec1_encryption",
+     "openssl ec -in key.pem -aes256 -out locked.pem -passout pass:s3cret", {},
+     {},
+     "quibex-list: locked.pem is encrypted otherwise than with PBKDF2, HMAC-SHA-256 and AES-CBC, "
+     "the one form of a protected key that is opened here (openssl pkcs8 -topk8 -v2 aes-256-cbc "
+     "-in key.pem -out key-aes.pem writes it so)\n"},
+};
+
+class ProtectedKey : public Signature, public ::testing::WithParamInterface<ProtectedKeyCase> {};
+
+// The passphrase comes from the environment alone; what signs with it, openssl verifies.
+TEST_P(ProtectedKey, SignsWithThePassphraseOfTheVariableOrSaysWhatToDo) {
+  const ProtectedKeyCase& testCase = GetParam();
+  ASSERT_EQ(shell(folder, testCase.protect), 0) << testCase.protect;
+  std::vector<std::string> arguments = {"--sign", "kez.csv", "--key", "locked.pem"};
+  arguments.insert(arguments.end(), testCase.options.begin(), testCase.options.end());
+  const CheckerRun run = runChecker(folder.path(), arguments, testCase.environment);
+  EXPECT_EQ(run.errors, testCase.error);
+  if (!testCase.error.empty()) {
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "kez.csv.sig"));
+    return;
+  }
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(opensslVerifies(folder, "key.pub.pem"), 0);
+  EXPECT_EQ(verify().exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ProtectedKey, ::testing::ValuesIn(kProtectedKeyCases),
+                         [](const ::testing::TestParamInfo<ProtectedKeyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Signature, TellsInJson) {
   const CheckerRun sign = runChecker(

@@ -23,9 +23,9 @@ void checkStatus(NTSTATUS status, const char* what) {
 
 namespace {
 
-BCRYPT_ALG_HANDLE openProvider(const wchar_t* algorithm) {
+BCRYPT_ALG_HANDLE openProvider(const wchar_t* algorithm, ULONG flags) {
   BCRYPT_ALG_HANDLE handle = nullptr;
-  checkStatus(bcrypt().openAlgorithmProvider(&handle, algorithm, nullptr, 0),
+  checkStatus(bcrypt().openAlgorithmProvider(&handle, algorithm, nullptr, flags),
               "BCryptOpenAlgorithmProvider");
   return handle;
 }
@@ -44,8 +44,8 @@ BCRYPT_KEY_HANDLE importKey(const AlgorithmProvider& algorithm, const wchar_t* b
 
 }  // namespace
 
-AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm)
-    : ScopedHandle(openProvider(algorithm)) {}
+AlgorithmProvider::AlgorithmProvider(const wchar_t* algorithm, ULONG flags)
+    : ScopedHandle(openProvider(algorithm, flags)) {}
 
 ImportedKey::ImportedKey(const AlgorithmProvider& algorithm, const wchar_t* blobType,
                          std::string_view blob)

@@ -54,10 +54,10 @@ struct KeyTraits {
 };
 
 // An open algorithm provider (BCRYPT_SHA256_ALGORITHM, BCRYPT_ECDSA_P256_ALGORITHM), closed when
-// it goes.
+// it goes; flags such as BCRYPT_ALG_HANDLE_HMAC_FLAG as BCryptOpenAlgorithmProvider takes them.
 class AlgorithmProvider : public ScopedHandle<AlgorithmProviderTraits> {
  public:
-  explicit AlgorithmProvider(const wchar_t* algorithm);
+  explicit AlgorithmProvider(const wchar_t* algorithm, ULONG flags = 0);
 };
 
 // An imported key, destroyed when it goes; null when the blob was refused.

@@ -3,8 +3,6 @@
 // desktop.
 #include "list_checker/win32/win32_checker_system.h"
 
-#include <cstdint>
-
 #include "platform/win32/list_file.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/windows_api.h"
@@ -47,13 +45,12 @@ void writeText(DWORD stream, const std::u16string& text) {
   }
 }
 
-// A code page is given by its number, such as 932, in at most five digits; none means the ANSI
+// A code page that the system knows, by its number such as 932 or as CP932; none means the ANSI
 // code page.
 std::optional<unsigned> codePageNumber(const std::u16string& given) {
-  if (given.size() > 5) return std::nullopt;
-  const std::optional<std::uint64_t> number = readDecimal(given);
-  if (!number || IsValidCodePage(static_cast<UINT>(*number)) == 0) return std::nullopt;
-  return static_cast<unsigned>(*number);
+  const std::optional<unsigned> number = windowsCodePageNumber(given);
+  if (!number || IsValidCodePage(*number) == 0) return std::nullopt;
+  return number;
 }
 
 CodePage codePageNumbered(unsigned number) {
@@ -65,8 +62,7 @@ CodePage codePageNumbered(unsigned number) {
 }  // namespace
 
 std::u16string Win32CheckerSystem::codePageHelp() {
-  return u"a code page number such as 932\n                  (default: the ANSI code page, " +
-         decimal(GetACP()) + u")";
+  return u"\n                  (default: the ANSI code page, " + decimal(GetACP()) + u")";
 }
 
 std::optional<CodePages> Win32CheckerSystem::codePages(const std::optional<std::u16string>& given) {
@@ -79,6 +75,27 @@ std::optional<CodePages> Win32CheckerSystem::codePages(const std::optional<std::
 
 ListSource Win32CheckerSystem::file(const std::u16string& name) {
   return {name, [name] { return openListFile(name); }};
+}
+
+std::optional<std::string> Win32CheckerSystem::environmentVariable(const std::u16string& name) {
+  const std::wstring wideName = toWide(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size =
+        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    // A variable that is set to nothing gives 0 as well, and leaves the last error alone.
+    if (size == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    // Too small a buffer gives the size that it needs, its NUL included.
+    if (size < value.size()) {
+      value.resize(size);
+      return encodeUtf8(fromWide(value));
+    }
+    value.resize(size);
+  }
 }
 
 void Win32CheckerSystem::writeReport(const std::u16string& lines) {

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "downloader/win32/win32_key_decryption.h"
 #include "downloader_system_contract.h"
+#include "key_decryption_contract.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/windows_api.h"
 
@@ -17,6 +19,7 @@ namespace quibex::downloader {
 namespace {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Win32, DownloaderSystemContract, Win32DownloaderSystem);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, KeyDecryptionContract, Win32KeyDecryption);
 
 using Win32DownloaderSystemTest = DownloaderSystemContract<Win32DownloaderSystem>;
 
