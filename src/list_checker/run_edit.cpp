@@ -72,6 +72,10 @@ class EditRun {
                   std::nullopt);
     const EditedList edited = editList(bytes, before, edit_, codePages_.chosen);
     if (edited.refusal) return refuse(*edited.refusal);
+    if (edited.unchanged) {
+      output_.editUnchanged(arguments_.file, edit_, edited);
+      return before.warnings.empty() ? ExitStatus::Clean : ExitStatus::Warnings;
+    }
     const CheckedList after =
         checkList(listSourceOfBytes(arguments_.file, edited.bytes), codePages_, std::nullopt);
     if (!readsAsIntended(before, after, edit_)) {
@@ -79,6 +83,8 @@ class EditRun {
     }
     try {
       replaceFile(system_, arguments_.file, edited.bytes);
+    } catch (const downloader::ReplacementRefused& refused) {
+      return refuse(keptBecause(u"it", refused));
     } catch (const downloader::DownloaderError& failure) {
       return refuse(u"cannot be written: " + failureText(failure));
     }
