@@ -227,23 +227,16 @@ TEST_F(PosixSavedListTest, TheFoldersTurnIsOneAtATimeAndGivenUpWithTheRun) {
 
 // A folder that may be entered but not read cannot be locked itself: its runs lock a stand-in
 // outside it, named after the folder, and so still take turns.
-// The turns are asked for on a thread without root's right to read every folder, as a user who
-// is not root asks (capabilities belong to a thread on Linux).
+// The turns are asked for on a thread without root's right to read every folder.
 TEST_F(PosixSavedListTest, AFolderThatCannotBeReadTakesTurnsOnAStandInOutsideIt) {
   fs::permissions(".", fs::perms::owner_write | fs::perms::owner_exec);
   TurnAnswer turn;
   TurnAnswer second;
-  std::thread([&] {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct capabilities[2]{};
-    if (::syscall(SYS_capget, &header, capabilities) == 0) {
-      capabilities[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-      ::syscall(SYS_capset, &header, capabilities);
-    }
+  withoutCapabilities({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}, [&] {
     ASSERT_EQ(::open(".", O_RDONLY | O_DIRECTORY), -1) << "the folder can be read";
     turn = system.takeTurn(1s);
     second = system.takeTurn(200ms);
-  }).join();
+  });
   fs::permissions(".", fs::perms::owner_all);
   ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
   EXPECT_EQ(second.outcome, TurnOutcome::WaitedPastBound);

@@ -75,7 +75,7 @@ class Win32TemporaryList : public TemporaryList {
 
   // The data reaches the disk before the rename, so that after a crash the list name names the
   // whole list or the earlier state. The list must not stay hidden: quibex passes a hidden
-  // kez.csv over.
+  // kez.csv over. A replacement takes the replaced file's attributes instead.
   void commit() override {
     if (FlushFileBuffers(file_.get()) == 0) {
       raiseSaving("flushing " + utf8FromWide(name_), GetLastError());
