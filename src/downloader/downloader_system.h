@@ -25,11 +25,17 @@ class DownloaderSystem {
   // connections.
   virtual std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) = 0;
 
-  // A fresh temporary list of listName, made by this call alone, in listName's folder: the
-  // current one for the downloader's list, any for a file that the checker writes whole. Its
-  // commit puts it in the place of a file already of that name, whose permissions it keeps on
-  // POSIX.
+  // A fresh temporary list of listName, made by this call alone, in listName's folder, with the
+  // permissions of a new file (POSIX: 0644 less the umask). Its commit puts it in the place of
+  // whatever the name holds then, a symbolic link too, which is replaced and never followed.
   virtual std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) = 0;
+
+  // The same for a file that a publisher hands over (the checker's list and its signature): when
+  // the name holds a file, the new one gets its owner, group and permissions (Windows: its owner,
+  // group, DACL and attributes) before anything is written, and its commit renames it onto that
+  // file. Raises ReplacementRefused, with nothing made, for a name that is a symbolic link, a
+  // read-only file, or a file whose owner or group cannot be kept.
+  virtual std::unique_ptr<TemporaryList> createReplacement(const std::u16string& fileName) = 0;
 
   // Says that the site is out of reach in the way quibex reads it: the list name appears already
   // held without sharing (Windows: share mode 0; POSIX: an exclusive flock taken before the name

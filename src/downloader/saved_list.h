@@ -4,6 +4,10 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
+
+#include "downloader/download_failure.h"
 
 namespace quibex::downloader {
 
@@ -17,6 +21,31 @@ class TemporaryList {
   // name only ever names a whole list. A name held by a run without the folder's turn is not
   // replaced: the rename then fails.
   virtual void commit() = 0;
+};
+
+// Why a file that a publisher hands over is left as it is rather than replaced.
+enum class KeptFile {
+  // The name is a symbolic link: replacing it would leave its target with the old bytes, and
+  // writing through it would write into another folder than the one named.
+  SymbolicLink,
+  // The file is read-only: the read-only attribute on Windows; on POSIX no write permission for
+  // the one who runs the program, or none for anyone (which root, too, takes as read-only).
+  ReadOnly,
+  // The file belongs to an owner or group that the one who runs the program cannot give the new
+  // file: replacing it would hand the publisher's file to someone else.
+  OwnerNotKept,
+};
+
+// Raised by createReplacement before the file is touched: a saving failure with its reason, and
+// the system's own code of the check that found it (0 when looking at the name was enough).
+class ReplacementRefused : public DownloaderError {
+ public:
+  ReplacementRefused(KeptFile reason, long systemCode, std::string detail)
+      : DownloaderError(DownloadFailure::Saving, systemCode, std::move(detail)), reason_(reason) {}
+  KeptFile reason() const noexcept { return reason_; }
+
+ private:
+  KeptFile reason_;
 };
 
 // The current folder's turn, held while this object lives: while one downloader holds it, every

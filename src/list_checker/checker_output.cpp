@@ -74,6 +74,14 @@ void CheckerOutput::edit(const std::u16string& file, const ListEdit& edit,
   writeChangesReport(before, after, changes, writeLine);
 }
 
+void CheckerOutput::editUnchanged(const std::u16string& file, const ListEdit& edit,
+                                  const EditedList& edited) {
+  if (format_ == OutputFormat::Json) {
+    return writeJson(system_, editUnchangedJson(file, edit, edited));
+  }
+  system_.writeReport(visibleText(file) + u": " + edited.done + u"\n");
+}
+
 void CheckerOutput::editRefusal(const std::u16string& file, const ListEdit& edit,
                                 const std::u16string& reason) {
   if (format_ == OutputFormat::Json) return writeJson(system_, editRefusalJson(file, edit, reason));

@@ -49,6 +49,8 @@ class CheckerOutput {
   void edit(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
             const CheckedList& before, const CheckedList& after,
             const std::vector<ListChange>& changes);
+  // An edit that changes nothing (the application to remove is not listed): nothing written.
+  void editUnchanged(const std::u16string& file, const ListEdit& edit, const EditedList& edited);
   void editRefusal(const std::u16string& file, const ListEdit& edit, const std::u16string& reason);
 
   // --sign and --verify: what was done, or why it could not be.

@@ -48,8 +48,14 @@ class CheckerSystem {
 
 // Puts bytes in the file of this name whole, as the downloader saves its list: written under a
 // temporary name in the file's folder and renamed onto it, so that the name only ever names the
-// old file or the new one, which keeps the old one's permissions. Raises
+// old file or the new one, which keeps the old one's owner, group and permissions. A symbolic
+// link, a read-only file and a file whose owner cannot be kept are left as they are. Raises
 // downloader::DownloaderError(Saving) with the file unchanged and nothing left beside it.
 void replaceFile(CheckerSystem& system, const std::u16string& name, const std::string& bytes);
+
+// What kept a publisher's file from being replaced, said of subject ("it", or the file's name),
+// and what to do about it.
+std::u16string keptBecause(const std::u16string& subject,
+                           const downloader::ReplacementRefused& refused);
 
 }  // namespace quibex::checker

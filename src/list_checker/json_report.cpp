@@ -121,6 +121,15 @@ json editJson(const std::u16string& file, const ListEdit& edit, const EditedList
   return document;
 }
 
+json editUnchangedJson(const std::u16string& file, const ListEdit& edit,
+                       const EditedList& edited) {
+  json entry = editEntry(file, edit);
+  entry["written"] = false;
+  entry["lines"] = edited.lines;
+  entry["text"] = encodeUtf8(edited.done);
+  return {{"edit", entry}};
+}
+
 json editRefusalJson(const std::u16string& file, const ListEdit& edit,
                      const std::u16string& reason) {
   json entry = editEntry(file, edit);

@@ -24,6 +24,9 @@ JsonDocument fetchFailureJson(const std::u16string& url, const FetchFailureRepor
 JsonDocument editJson(const std::u16string& file, const ListEdit& edit, const EditedList& edited,
                       const CheckedList& before, const CheckedList& after,
                       const std::vector<ListChange>& changes);
+// An edit that changes nothing, so that nothing is written.
+JsonDocument editUnchangedJson(const std::u16string& file, const ListEdit& edit,
+                               const EditedList& edited);
 // An edit refused, the list unchanged.
 JsonDocument editRefusalJson(const std::u16string& file, const ListEdit& edit,
                              const std::u16string& reason);

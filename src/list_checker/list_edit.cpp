@@ -162,7 +162,12 @@ EditedList removeApplication(const std::string& bytes, const CheckedList& checke
     }
     edited.lines.push_back(record.identifier.facts.line);
   }
-  if (spans.empty()) return refused(bracketed(edit.appId) + u" is not listed");
+  if (spans.empty()) {
+    edited.bytes = bytes;
+    edited.unchanged = true;
+    edited.done = bracketed(edit.appId) + u" is not listed: nothing changed";
+    return edited;
+  }
   std::size_t kept = 0;
   for (const Span& span : spans) {
     edited.bytes += bytes.substr(kept, span.begin - kept);

@@ -30,13 +30,15 @@ struct EditedList {
   std::string bytes;                      // the whole new list, when it is not refused
   std::u16string done;                    // what was changed, for the report
   std::vector<std::size_t> lines;         // the lines of the list that were changed or removed
+  bool unchanged = false;                 // nothing to change: the bytes are the list's own
 };
 
 // Applies the edit to the list's bytes, which checked is the check of. The record that quibex
 // takes for the application (its first) gets the version, or a record is added at the end; with
 // Remove, every record of the application goes, each with its line end. A list whose reading
 // would take another record for the application than the one it looks like is refused, and so
-// is one that cannot be read or, for Remove, does not list the application.
+// is one that cannot be read. Remove of an application that is not listed changes nothing, so
+// that a release step may be repeated.
 EditedList editList(const std::string& bytes, const CheckedList& checked, const ListEdit& edit,
                     const CodePage& codePage);
 

@@ -77,6 +77,10 @@ class EditRun {
                   std::nullopt);
     const EditedList edited = editList(bytes, before, edit_, codePages_.chosen);
     if (edited.refusal) return refuse(*edited.refusal);
+    if (edited.unchanged) {
+      output_.editUnchanged(arguments_.file, edit_, edited);
+      return before.warnings.empty() ? ExitStatus::Clean : ExitStatus::Warnings;
+    }
     // Bytes beyond ASCII mean what the list's code page says, and a POSIX locale's character set
     // is no Windows code page: a list in it, or an old list read in it, is read otherwise by the
     // Windows that run quibex.
@@ -93,6 +97,8 @@ class EditRun {
     }
     try {
       replaceFile(system_, arguments_.file, edited.bytes);
+    } catch (const downloader::ReplacementRefused& refused) {
+      return refuse(keptBecause(u"it", refused));
     } catch (const downloader::DownloaderError& failure) {
       return refuse(u"cannot be written: " + failureText(failure));
     }

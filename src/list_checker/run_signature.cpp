@@ -116,6 +116,8 @@ ExitStatus sign(const CheckerArguments& arguments, CheckerSystem& system, Checke
   const std::u16string signature = signatureName(arguments.file);
   try {
     replaceFile(system, signature, file);
+  } catch (const downloader::ReplacementRefused& refused) {
+    throw Refusal{keptBecause(visibleText(signature), refused)};
   } catch (const downloader::DownloaderError& failure) {
     throw Refusal{visibleText(signature) + u" cannot be written: " + failureText(failure)};
   }

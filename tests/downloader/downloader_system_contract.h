@@ -87,7 +87,7 @@ TYPED_TEST_P(DownloaderSystemContract, AListIsWrittenUnderATemporaryNameAndRenam
 TYPED_TEST_P(DownloaderSystemContract, AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt) {
   std::filesystem::create_directory("lists");
   std::ofstream("lists/kez.csv.sig", std::ios::binary) << "old";
-  auto file = this->system.createTemporaryList(u"lists/kez.csv.sig");
+  auto file = this->system.createReplacement(u"lists/kez.csv.sig");
   file->write(std::string_view("new"));
   const ContractNames during = this->entries("lists");
   ASSERT_EQ(during.size(), 2u);
@@ -100,7 +100,7 @@ TYPED_TEST_P(DownloaderSystemContract, AFileInAnotherFolderIsWrittenBesideItAndR
   EXPECT_EQ(this->entries("lists"), ContractNames{"kez.csv.sig"});
 
   try {
-    this->system.createTemporaryList(u"missing/kez.csv");
+    this->system.createReplacement(u"missing/kez.csv");
     ADD_FAILURE() << "a file in a folder that is not there was made";
   } catch (const DownloaderError& failure) {
     EXPECT_EQ(failure.kind(), DownloadFailure::Saving);
@@ -125,6 +125,59 @@ TYPED_TEST_P(DownloaderSystemContract, ALargeListWrittenInBlocksIsSavedWhole) {
   list.reset();
   EXPECT_EQ(this->entries(), ContractNames{"kez.csv"});
   EXPECT_EQ(this->contents("kez.csv"), whole);
+}
+
+// What createReplacement refused, with the file of that name and everything beside it as before.
+template <typename System>
+std::optional<KeptFile> refusalToReplace(System& system, const std::u16string& name) {
+  try {
+    auto file = system.createReplacement(name);
+    file->write(std::string_view("new,2\r\n"));
+    file->commit();
+  } catch (const ReplacementRefused& refused) {
+    EXPECT_EQ(refused.kind(), DownloadFailure::Saving);
+    return refused.reason();
+  }
+  return std::nullopt;
+}
+
+// A publisher's read-only file is left as it is: on Windows its read-only attribute, on POSIX no
+// write permission at all, which even root does not override. A file that is not there is made.
+TYPED_TEST_P(DownloaderSystemContract, AReadOnlyFileIsNotReplacedAndAMissingOneIsMade) {
+  std::ofstream("kez.csv", std::ios::binary) << "old,1\r\n";
+  std::filesystem::permissions("kez.csv", std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+  EXPECT_EQ(refusalToReplace(this->system, u"kez.csv"), KeptFile::ReadOnly);
+  EXPECT_EQ(this->entries(), ContractNames{"kez.csv"});
+  EXPECT_EQ(this->contents("kez.csv"), "old,1\r\n");
+
+  EXPECT_EQ(refusalToReplace(this->system, u"new.csv"), std::nullopt);
+  EXPECT_EQ(this->contents("new.csv"), "new,2\r\n");
+  EXPECT_EQ(this->entries(), (ContractNames{"kez.csv", "new.csv"}));
+}
+
+// A symbolic link in a publisher's file's place is refused, so that the link's target never keeps
+// the old bytes behind a new file of the link's name, nor is written in another folder. The
+// downloader's own list replaces a link planted in its folder by a file of its own, and never
+// writes through it.
+TYPED_TEST_P(DownloaderSystemContract, ALinkIsNeitherReplacedByAFileNorWrittenThrough) {
+  std::ofstream("target.csv", std::ios::binary) << "old,1\r\n";
+  std::error_code linked;
+  std::filesystem::create_symlink("target.csv", "kez.csv", linked);
+  if (linked) GTEST_SKIP() << "no symbolic link can be made here: " << linked.message();
+  EXPECT_EQ(refusalToReplace(this->system, u"kez.csv"), KeptFile::SymbolicLink);
+  EXPECT_TRUE(std::filesystem::is_symlink("kez.csv"));
+  EXPECT_EQ(this->entries(), (ContractNames{"kez.csv", "target.csv"}));
+  EXPECT_EQ(this->contents("target.csv"), "old,1\r\n");
+
+  auto list = this->system.createTemporaryList(u"kez.csv");
+  list->write(std::string_view("new,2\r\n"));
+  list->commit();
+  list.reset();
+  EXPECT_FALSE(std::filesystem::is_symlink("kez.csv"));
+  EXPECT_EQ(this->contents("kez.csv"), "new,2\r\n");
+  EXPECT_EQ(this->contents("target.csv"), "old,1\r\n");
 }
 
 TYPED_TEST_P(DownloaderSystemContract, AListNotCommittedLeavesNothing) {
@@ -264,7 +317,10 @@ TYPED_TEST_P(DownloaderSystemContract, ASignatureMadeHoldsForItsKeyAndMessageAlo
 REGISTER_TYPED_TEST_SUITE_P(DownloaderSystemContract,
                             AListIsWrittenUnderATemporaryNameAndRenamedWhenWhole,
                             AFileInAnotherFolderIsWrittenBesideItAndRenamedOntoIt,
-                            ALargeListWrittenInBlocksIsSavedWhole, AListNotCommittedLeavesNothing,
+                            ALargeListWrittenInBlocksIsSavedWhole,
+                            AReadOnlyFileIsNotReplacedAndAMissingOneIsMade,
+                            ALinkIsNeitherReplacedByAFileNorWrittenThrough,
+                            AListNotCommittedLeavesNothing,
                             LeftoversGoReadOnlyOrNotAndNothingElse,
                             AFolderInTheListsPlaceIsASavingFailure,
                             TheHeldNameIsGoneWhenTheHoldEnds,

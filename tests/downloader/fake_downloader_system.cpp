@@ -95,6 +95,12 @@ std::unique_ptr<TemporaryList> FakeDownloaderSystem::createTemporaryList(
   return std::make_unique<FakeTemporaryList>(*this);
 }
 
+std::unique_ptr<TemporaryList> FakeDownloaderSystem::createReplacement(
+    const std::u16string& fileName) {
+  if (script.replacementRefusal) throw *script.replacementRefusal;
+  return createTemporaryList(fileName);
+}
+
 void FakeDownloaderSystem::holdListAsUnreachable(const std::u16string& listName,
                                                  std::chrono::milliseconds hold) {
   record("hold " + narrow(listName) + " " + std::to_string(hold.count()) + "ms");

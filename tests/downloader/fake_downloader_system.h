@@ -27,6 +27,8 @@ class FakeDownloaderSystem : public DownloaderSystem {
     std::optional<std::string> signature;
     std::optional<DownloaderError> signatureFailure;
     std::optional<DownloaderError> createFailure;
+    // What createReplacement finds in the replaced file's way, raised before anything is made.
+    std::optional<ReplacementRefused> replacementRefusal;
     std::optional<DownloaderError> commitFailure;
     std::optional<DownloaderError> holdFailure;
     std::optional<DownloaderError> removeFailure;
@@ -36,6 +38,8 @@ class FakeDownloaderSystem : public DownloaderSystem {
 
   std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) override;
   std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) override;
+  // Recorded as createTemporaryList is, after the scripted refusal.
+  std::unique_ptr<TemporaryList> createReplacement(const std::u16string& fileName) override;
   void holdListAsUnreachable(const std::u16string& listName,
                              std::chrono::milliseconds hold) override;
   void removeLeftoverList(const std::u16string& listName) override;

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <initializer_list>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -65,7 +67,7 @@ TEST_F(PosixSavedListTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmas
   std::ofstream("kez.csv") << "old,1\r\n";
   fs::permissions("kez.csv", fs::perms::owner_read | fs::perms::group_write |
                                  fs::perms::others_read | fs::perms::others_write);
-  auto replacement = system.createTemporaryList(u"kez.csv");
+  auto replacement = system.createReplacement(u"kez.csv");
   replacement->write(std::string_view("new,2\r\n"));
   replacement->commit();
   EXPECT_EQ(fs::status("kez.csv").permissions(),
@@ -78,6 +80,85 @@ TEST_F(PosixSavedListTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmas
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ::umask(umaskBefore);
   EXPECT_EQ(entries(), (Names{"kez.csv", "new.csv"}));
+}
+
+// Runs what on a thread of its own that has given up these capabilities, as a user who is not root
+// runs (capabilities belong to a thread on Linux).
+template <typename What>
+void withoutCapabilities(std::initializer_list<int> dropped, What what) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capabilities[2]{};
+    ASSERT_EQ(::syscall(SYS_capget, &header, capabilities), 0);
+    for (const int capability : dropped) capabilities[0].effective &= ~(1U << capability);
+    ASSERT_EQ(::syscall(SYS_capset, &header, capabilities), 0);
+    what();
+  }).join();
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// What createReplacement of kez.csv refused with its system code, or nullopt when it wrote it.
+struct Refused {
+  KeptFile reason;
+  long systemCode;
+  bool operator==(const Refused&) const = default;
+};
+std::optional<Refused> replaceList(PosixDownloaderSystem& system) {
+  try {
+    auto file = system.createReplacement(u"kez.csv");
+    file->write(std::string_view("new,2\r\n"));
+    file->commit();
+  } catch (const ReplacementRefused& refused) {
+    return Refused{refused.reason(), refused.systemCode()};
+  }
+  return std::nullopt;
+}
+
+// The publisher's file belongs to nobody:nogroup with mode 0640 (and one with the set-group-ID
+// bit, which a change of owner clears): root's replacement keeps the owner, the group and the
+// mode.
+TEST_F(PosixSavedListTest, ARootReplacementKeepsTheOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another owner";
+  for (const mode_t mode : {mode_t{0640}, mode_t{02664}}) {
+    std::ofstream("kez.csv") << "old,1\r\n";
+    ASSERT_EQ(::chown("kez.csv", kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod("kez.csv", mode), 0);
+    EXPECT_EQ(replaceList(system), std::nullopt);
+    struct stat replaced {};
+    ASSERT_EQ(::stat("kez.csv", &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, kNobody);
+    EXPECT_EQ(replaced.st_gid, kNogroup);
+    EXPECT_EQ(replaced.st_mode & 07777, mode);
+    EXPECT_EQ(contents("kez.csv"), "new,2\r\n");
+    EXPECT_EQ(entries(), Names{"kez.csv"});
+  }
+}
+
+// Without the right to give a file away, a file of another owner that may be written is left as
+// it is rather than handed to the one who runs the program; one that may not be written is
+// read-only for them. Nothing is left beside either.
+TEST_F(PosixSavedListTest, AFileWhoseOwnerCannotBeKeptOrThatCannotBeWrittenIsLeft) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes a file of another owner to try with";
+  const struct {
+    mode_t mode;
+    std::optional<Refused> refused;
+  } cases[] = {
+      {0666, Refused{KeptFile::OwnerNotKept, EPERM}},
+      {0644, Refused{KeptFile::ReadOnly, EACCES}},
+  };
+  for (const auto& testCase : cases) {
+    std::ofstream("kez.csv") << "old,1\r\n";
+    ASSERT_EQ(::chown("kez.csv", kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod("kez.csv", testCase.mode), 0);
+    std::optional<Refused> refused;
+    withoutCapabilities({CAP_CHOWN, CAP_FOWNER, CAP_DAC_OVERRIDE},
+                        [&] { refused = replaceList(system); });
+    EXPECT_EQ(refused, testCase.refused) << std::oct << testCase.mode;
+    EXPECT_EQ(contents("kez.csv"), "old,1\r\n");
+    EXPECT_EQ(entries(), Names{"kez.csv"});
+  }
 }
 
 TEST_F(PosixSavedListTest, TheHeldNameRefusesQuibexThenIsGone) {
@@ -149,23 +230,16 @@ TEST_F(PosixSavedListTest, TheFoldersTurnIsOneAtATimeAndGivenUpWithTheRun) {
 
 // A folder that may be entered but not read cannot be locked itself: its runs lock a stand-in
 // outside it, named after the folder, and so still take turns.
-// The turns are asked for on a thread without root's right to read every folder, as a user who
-// is not root asks (capabilities belong to a thread on Linux).
+// The turns are asked for on a thread without root's right to read every folder.
 TEST_F(PosixSavedListTest, AFolderThatCannotBeReadTakesTurnsOnAStandInOutsideIt) {
   fs::permissions(".", fs::perms::owner_write | fs::perms::owner_exec);
   TurnAnswer turn;
   TurnAnswer second;
-  std::thread([&] {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct capabilities[2]{};
-    if (::syscall(SYS_capget, &header, capabilities) == 0) {
-      capabilities[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-      ::syscall(SYS_capset, &header, capabilities);
-    }
+  withoutCapabilities({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}, [&] {
     ASSERT_EQ(::open(".", O_RDONLY | O_DIRECTORY), -1) << "the folder can be read";
     turn = system.takeTurn(1s);
     second = system.takeTurn(200ms);
-  }).join();
+  });
   fs::permissions(".", fs::perms::owner_all);
   ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
   EXPECT_EQ(second.outcome, TurnOutcome::WaitedPastBound);

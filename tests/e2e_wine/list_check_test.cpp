@@ -338,6 +338,49 @@ TEST_F(ListChecker, SetsAVersionThatQuibexOffers) {
   expectBoxThenEnd(probe, "information", newVersionText(u"第３版"));
 }
 
+// The files a publisher hands over stay as they are where they cannot stay theirs, with the same
+// words as on every system: a list or a signature with the read-only attribute is not replaced.
+TEST_F(ListChecker, LeavesAReadOnlyListAndSignatureAsTheyAre) {
+  constexpr unsigned long kReadOnly = 0x1;
+  const std::string why =
+      " is read-only, and quibex-list replaces no read-only file: make it writable first\r\n";
+  writeFile(file("kez.csv"), kSjisRecords);
+  writeFile(file("kez.csv.sig"), "old signature\n");
+  const std::string folder = folder_.string();
+  ASSERT_EQ(std::system(("cd '" + folder + "' && openssl ecparam -name prime256v1 -genkey -noout "
+                         "-out key.pem").c_str()),
+            0);
+  for (const char16_t* name : {u"kez.csv", u"kez.csv.sig"}) {
+    const std::optional<unsigned long> kept = probe().setAttributes(name, kReadOnly);
+    ASSERT_TRUE(kept && (*kept & kReadOnly) != 0) << "Wine keeps no read-only attribute here";
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"--set", "kez.csv", "APP", "2.0"}, "quibex-list: kez.csv is left as it is: it" + why},
+      {{"--remove", "kez.csv", "ｿﾌﾄ"}, "quibex-list: kez.csv is left as it is: it" + why},
+      {{"--sign", "kez.csv", "--key", "key.pem"}, "quibex-list: kez.csv.sig" + why},
+  };
+  for (const auto& testCase : cases) {
+    const ConsoleRun run = check(testCase.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << testCase.arguments[0];
+    EXPECT_EQ(run.errors, testCase.errors);
+  }
+  EXPECT_EQ(readFile(file("kez.csv")), kSjisRecords);
+  EXPECT_EQ(readFile(file("kez.csv.sig")), "old signature\n");
+  for (const char16_t* name : {u"kez.csv", u"kez.csv.sig"}) probe().setAttributes(name, 0x80);
+}
+
+// A --remove that changes nothing writes nothing and ends with 0, so that a step can be repeated.
+TEST_F(ListChecker, ARemoveOfAnUnlistedApplicationChangesNothing) {
+  writeFile(file("kez.csv"), kSjisRecords);
+  const ConsoleRun run = check({"--remove", "kez.csv", "Paint"});
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(run.output, "kez.csv: [Paint] is not listed: nothing changed\r\n");
+  EXPECT_EQ(readFile(file("kez.csv")), kSjisRecords);
+}
+
 // --sign and --verify on CNG: what quibex-list.exe signs, openssl checks as the guide says, and a
 // list changed after signing is told.
 TEST_F(ListChecker, SignsWithCngWhatOpensslVerifies) {

@@ -37,11 +37,14 @@ void Folder::write(const std::string& name, const std::string& bytes) const {
 
 std::string Folder::read(const std::string& name) const { return readFile(path_ / name).value_or(""); }
 
-CheckerRun runChecker(const std::filesystem::path& folder,
+namespace {
+
+CheckerRun runCommand(std::vector<std::string> command, const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment) {
   ChildStart start;
-  start.command = {QUIBEX_LIST_BINARY};
+  start.command = std::move(command);
+  start.command.push_back(QUIBEX_LIST_BINARY);
   start.command.insert(start.command.end(), arguments.begin(), arguments.end());
   start.environment = {{"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
   for (const auto& [name, value] : environment) start.environment[name] = value;
@@ -61,6 +64,21 @@ CheckerRun runChecker(const std::filesystem::path& folder,
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
+}
+
+}  // namespace
+
+CheckerRun runChecker(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment) {
+  return runCommand({}, folder, arguments, environment);
+}
+
+CheckerRun runCheckerAsNobody(const std::filesystem::path& folder,
+                              const std::vector<std::string>& arguments) {
+  return runCommand(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}, folder,
+      arguments, {});
 }
 
 // The verdict's lines all start with "quibex <App_ID> <App_Ver>: "; the text of a box follows

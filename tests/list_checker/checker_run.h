@@ -39,6 +39,11 @@ CheckerRun runChecker(const std::filesystem::path& folder,
                       const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment = {});
 
+// The same as the user nobody and the group nogroup, without any other group, as a publisher who
+// is not root runs it; only root can start it so.
+CheckerRun runCheckerAsNobody(const std::filesystem::path& folder,
+                              const std::vector<std::string>& arguments);
+
 // The boxes and the fate of the list that the checker's verdict for one application tells.
 struct Verdict {
   std::vector<expected::ShownBox> boxes;

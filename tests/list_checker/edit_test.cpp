@@ -189,8 +189,6 @@ const RefusalCase kRefusalCases[] = {
      "line, so no application would ever be offered this record"},
     {"remove_from_no_list", std::nullopt, {"--remove", "kez.csv", "Viewer"},
      "cannot be read: failure 53 (file not found) in opening the version list, system error 2"},
-    {"remove_what_is_not_listed", kList, {"--remove", "kez.csv", "Paint"},
-     "[Paint] is not listed"},
     {"odd_item_count", "Editor,3.2.1,Viewer\r\n1.0,Tools\r\n", {"--set", "kez.csv", "Viewer", "2"},
      "line 1: 3 items on this line, an odd number: each item after it is paired with the one "
      "after it, across the line ends; the record that quibex takes may not be the one the file "

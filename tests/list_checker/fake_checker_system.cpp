@@ -50,12 +50,12 @@ CodePage latin1CodePage() {
 
 }  // namespace
 
-std::unique_ptr<downloader::TemporaryList> FakeSavingSystem::createTemporaryList(
-    const std::u16string& listName) {
+std::unique_ptr<downloader::TemporaryList> FakeSavingSystem::createReplacement(
+    const std::u16string& fileName) {
   std::unique_ptr<downloader::TemporaryList> recorded =
-      FakeDownloaderSystem::createTemporaryList(listName);
+      FakeDownloaderSystem::createReplacement(fileName);
   // The file changes only with the commit: a failed one leaves what was there.
-  return std::make_unique<FakeReplacement>(std::move(recorded), files_, listName);
+  return std::make_unique<FakeReplacement>(std::move(recorded), files_, fileName);
 }
 
 std::optional<CodePages> FakeCheckerSystem::codePages(const std::optional<std::u16string>& given) {

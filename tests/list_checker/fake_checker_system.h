@@ -18,8 +18,8 @@ namespace quibex::checker {
 class FakeSavingSystem : public downloader::FakeDownloaderSystem {
  public:
   explicit FakeSavingSystem(std::map<std::u16string, std::string>& files) : files_(files) {}
-  std::unique_ptr<downloader::TemporaryList> createTemporaryList(
-      const std::u16string& listName) override;
+  std::unique_ptr<downloader::TemporaryList> createReplacement(
+      const std::u16string& fileName) override;
 
  private:
   std::map<std::u16string, std::string>& files_;

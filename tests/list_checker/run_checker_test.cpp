@@ -224,6 +224,68 @@ TEST(CheckerCore, ASignatureThatCannotBeWrittenIsNotThere) {
   EXPECT_EQ(system.report, "");
 }
 
+// What keeps a publisher's file from being replaced is found by the system before anything is
+// made; the checker says it in the same words on every system, of the list and of the signature,
+// in text and in JSON.
+TEST(CheckerCore, AFileThatIsKeptIsToldWhyAndNothingIsMade) {
+  using downloader::KeptFile;
+  const struct {
+    KeptFile reason;
+    std::string why;
+  } cases[] = {
+      {KeptFile::SymbolicLink,
+       " is a symbolic link, which quibex-list neither replaces nor writes through: name the file "
+       "it links to"},
+      {KeptFile::ReadOnly,
+       " is read-only, and quibex-list replaces no read-only file: make it writable first"},
+      {KeptFile::OwnerNotKept,
+       " belongs to an owner or group that this user cannot give the file that replaces it: run "
+       "quibex-list as its owner"},
+  };
+  for (const auto& testCase : cases) {
+    for (const bool json : {false, true}) {
+      FakeCheckerSystem system;
+      system.files[u"kez.csv"] = kList;
+      system.files[u"key.pem"] = keyFile("publisher.pem");
+      system.downloaderSystem.script.replacementRefusal =
+          downloader::ReplacementRefused(testCase.reason, 1, "kez.csv");
+      std::vector<std::u16string> set = {u"--set", u"kez.csv", u"Viewer", u"2.0"};
+      std::vector<std::u16string> sign = {u"--sign", u"kez.csv", u"--key", u"key.pem"};
+      if (json) {
+        set.insert(set.begin(), u"--format=json");
+        sign.insert(sign.begin(), u"--format=json");
+      }
+      EXPECT_EQ(run(system, set), 2);
+      if (json) {
+        const nlohmann::json document = nlohmann::json::parse(system.json);
+        EXPECT_EQ(document["edit"]["written"], false);
+        EXPECT_EQ(document["edit"]["refusal"], "it" + testCase.why);
+        system.json.clear();
+      }
+      EXPECT_EQ(run(system, sign), 2);
+      if (json) {
+        EXPECT_EQ(nlohmann::json::parse(system.json)["error"], "kez.csv.sig" + testCase.why);
+      } else {
+        EXPECT_EQ(system.errors, "quibex-list: kez.csv is left as it is: it" + testCase.why +
+                                     "\nquibex-list: kez.csv.sig" + testCase.why + "\n");
+      }
+      EXPECT_EQ(system.downloaderSystem.calls, Calls{});
+      EXPECT_EQ(system.files[u"kez.csv"], kList);
+      EXPECT_EQ(system.files.count(u"kez.csv.sig"), 0u);
+    }
+  }
+}
+
+// A --remove of an application that the list does not hold changes nothing and writes nothing.
+TEST(CheckerCore, ARemoveThatChangesNothingWritesNothing) {
+  FakeCheckerSystem system;
+  system.files[u"kez.csv"] = kList;
+  EXPECT_EQ(run(system, {u"--remove", u"kez.csv", u"Paint"}), 0) << system.errors;
+  EXPECT_EQ(system.downloaderSystem.calls, Calls{});
+  EXPECT_EQ(system.report, "kez.csv: [Paint] is not listed: nothing changed\n");
+  EXPECT_EQ(system.errors, "");
+}
+
 // --fetch fetches from the settings that the entry point handed over, on the downloader's system.
 TEST(CheckerCore, AFetchedListIsCheckedUnderItsAddress) {
   FakeCheckerSystem system;

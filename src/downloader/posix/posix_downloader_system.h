@@ -11,6 +11,7 @@ class PosixDownloaderSystem : public DownloaderSystem {
  public:
   std::unique_ptr<HttpSession> openSession(const FetchSettings& settings) override;
   std::unique_ptr<TemporaryList> createTemporaryList(const std::u16string& listName) override;
+  std::unique_ptr<TemporaryList> createReplacement(const std::u16string& fileName) override;
   void holdListAsUnreachable(const std::u16string& listName,
                              std::chrono::milliseconds hold) override;
   void removeLeftoverList(const std::u16string& listName) override;

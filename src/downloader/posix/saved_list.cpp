@@ -66,8 +66,15 @@ class PosixTemporaryList : public TemporaryList {
         file_(std::move(file.descriptor)),
         owned_(std::move(file.name), file_.get()) {}
 
-  // Gives the file the permissions of the one it is to replace. Raises with nothing left.
-  void keepPermissionsOf(const struct stat& replaced) {
+  // Gives the file the owner, group and permissions of the one it is to replace, before a byte
+  // is written. The owner first: a change of owner clears the set-user-ID and set-group-ID
+  // bits, which the mode then puts back. Raises with nothing left.
+  void keepOwnerAndModeOf(const struct stat& replaced) {
+    if (::fchown(file_.get(), replaced.st_uid, replaced.st_gid) != 0) {
+      throw ReplacementRefused(KeptFile::OwnerNotKept, errno,
+                               "keeping the owner and group of " + listName_ + ": " +
+                                   std::strerror(errno));
+    }
     if (::fchmod(file_.get(), replaced.st_mode & 07777) != 0) {
       raiseSaving("keeping the permissions of " + listName_, errno);
     }
@@ -117,17 +124,42 @@ class PosixTemporaryList : public TemporaryList {
 
 }  // namespace
 
-// A new list is 0644 less the umask: anyone may read it, only its owner change it. One that
-// replaces a file keeps that file's permissions, so that the checker's edit of a publisher's list
-// or signature changes its bytes alone.
+// A new list is 0644 less the umask: anyone may read it, only its owner change it. Nothing the
+// name holds is looked at: the downloader's list is a new file of its own, and a link planted in
+// its folder is replaced by the rename, never followed.
 std::unique_ptr<TemporaryList> PosixDownloaderSystem::createTemporaryList(
     const std::u16string& listName) {
-  const std::string name = fileName(listName);
+  return std::make_unique<PosixTemporaryList>(fileName(listName), createFresh(listName, 0644));
+}
+
+// The name is looked at without following a link (lstat), so that a link is refused rather than
+// replaced by a plain file while its target keeps the old bytes. Root may write a file without
+// any write permission, but a publisher who took every write permission away meant the file to
+// stay, as the read-only attribute means on Windows, so that is read-only for root too. The
+// temporary file is its maker's alone until it has the replaced file's owner and mode.
+std::unique_ptr<TemporaryList> PosixDownloaderSystem::createReplacement(
+    const std::u16string& replacedName) {
+  const std::string name = fileName(replacedName);
   struct stat replaced {};
-  const bool replaces = ::stat(name.c_str(), &replaced) == 0;
-  auto list = std::make_unique<PosixTemporaryList>(name, createFresh(listName, 0644));
-  if (replaces) list->keepPermissionsOf(replaced);
-  return list;
+  if (::lstat(name.c_str(), &replaced) != 0) {
+    if (errno != ENOENT) raiseSaving("looking at " + name, errno);
+    return createTemporaryList(replacedName);
+  }
+  if (S_ISLNK(replaced.st_mode)) {
+    throw ReplacementRefused(KeptFile::SymbolicLink, 0, name + " is a symbolic link");
+  }
+  // Anything else than a file (a folder) refuses the rename, as it does the downloader's list.
+  if (!S_ISREG(replaced.st_mode)) return createTemporaryList(replacedName);
+  if ((replaced.st_mode & 0222) == 0) {
+    throw ReplacementRefused(KeptFile::ReadOnly, 0, name + " has no write permission");
+  }
+  if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw ReplacementRefused(KeptFile::ReadOnly, errno,
+                             "writing " + name + ": " + std::strerror(errno));
+  }
+  auto file = std::make_unique<PosixTemporaryList>(name, createFresh(replacedName, 0600));
+  file->keepOwnerAndModeOf(replaced);
+  return file;
 }
 
 // The lock is taken on a temporary name and the file renamed onto the list name, so the list

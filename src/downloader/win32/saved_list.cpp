@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "downloader/download_failure.h"
 #include "downloader/list_name.h"
@@ -23,6 +25,11 @@ namespace {
 // How often a run that has saved its list looks whether quibex has taken it, in milliseconds.
 constexpr DWORD kLookEvery = 50;
 
+// The part of a file's security that a replacement keeps; the SACL is left, as reading it takes a
+// privilege.
+constexpr SECURITY_INFORMATION kKeptSecurity =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
 class Win32TemporaryList : public TemporaryList {
  public:
   Win32TemporaryList(std::wstring listName, std::wstring name, FileHandle file)
@@ -32,6 +39,27 @@ class Win32TemporaryList : public TemporaryList {
     if (committed_) return;
     file_.close();
     DeleteFileW(name_.c_str());
+  }
+
+  // Gives the file the owner, group and DACL of the one it replaces (securityOf), before a byte
+  // is written; the attributes follow at the commit, when it is no longer hidden.
+  void keepSecurityAndAttributes(const std::optional<std::vector<unsigned char>>& security,
+                                 DWORD attributes) {
+    if (security &&
+        SetKernelObjectSecurity(file_.get(), kKeptSecurity,
+                                const_cast<unsigned char*>(security->data())) == 0) {
+      const DWORD error = GetLastError();
+      // Only a user with the right to restore files may give a file another owner than itself.
+      if (error == ERROR_INVALID_OWNER || error == ERROR_PRIVILEGE_NOT_HELD ||
+          error == ERROR_ACCESS_DENIED) {
+        throw ReplacementRefused(KeptFile::OwnerNotKept, static_cast<long>(error),
+                                 "keeping the owner and group of " + utf8FromWide(listName_) +
+                                     ": system error " + std::to_string(error));
+      }
+      raiseSaving("keeping the security of " + utf8FromWide(listName_), error);
+    }
+    attributes_ = attributes & kKeptAttributes;
+    if (attributes_ == 0) attributes_ = FILE_ATTRIBUTE_NORMAL;
   }
 
   void write(std::span<const char> bytes) override {
@@ -47,13 +75,13 @@ class Win32TemporaryList : public TemporaryList {
 
   // The data reaches the disk before the rename, so that after a crash the list name names the
   // whole list or the earlier state. The list must not stay hidden: quibex passes a hidden
-  // kez.csv over.
+  // kez.csv over. A replacement takes the replaced file's attributes instead.
   void commit() override {
     if (FlushFileBuffers(file_.get()) == 0) {
       raiseSaving("flushing " + utf8FromWide(name_), GetLastError());
     }
     if (!file_.close()) raiseSaving("closing " + utf8FromWide(name_), GetLastError());
-    if (SetFileAttributesW(name_.c_str(), FILE_ATTRIBUTE_NORMAL) == 0) {
+    if (SetFileAttributesW(name_.c_str(), attributes_) == 0) {
       raiseSaving("unhiding " + utf8FromWide(name_), GetLastError());
     }
     if (MoveFileExW(name_.c_str(), listName_.c_str(),
@@ -65,16 +93,20 @@ class Win32TemporaryList : public TemporaryList {
   }
 
  private:
+  // What a publisher may set on a file and the replacement keeps; read-only is refused before.
+  static constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                           FILE_ATTRIBUTE_SYSTEM |
+                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
   std::wstring listName_;
   std::wstring name_;
   FileHandle file_;
+  DWORD attributes_ = FILE_ATTRIBUTE_NORMAL;
   bool committed_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
-    const std::u16string& listName) {
+// A fresh hidden temporary file of listName in its folder, open with this access.
+std::unique_ptr<Win32TemporaryList> createFresh(const std::u16string& listName, DWORD access) {
   const unsigned long processId = GetCurrentProcessId();
   // npos + 1 is 0: a name without a folder or drive is in the current folder.
   const std::size_t nameAt = listName.find_last_of(u"\\/:") + 1;
@@ -84,7 +116,7 @@ std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
         temporaryListNameOfRun(std::u16string_view(listName).substr(nameAt), processId, attempt));
     // Nobody else may open the list while it is written; hidden, so that a user looking into the
     // folder does not take it for the list.
-    FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    FileHandle file(CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (file.valid()) {
       return std::make_unique<Win32TemporaryList>(toWide(listName), std::move(name),
@@ -94,6 +126,62 @@ std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
     if (error != ERROR_FILE_EXISTS) raiseSaving("creating " + utf8FromWide(name), error);
   }
   raiseSaving("creating a temporary list", ERROR_FILE_EXISTS);
+}
+
+// The replaced file's owner, group and DACL as one self-relative descriptor; none where the file
+// system keeps no security (FAT). One that cannot be read cannot be kept: the file stays.
+std::optional<std::vector<unsigned char>> securityOf(const std::wstring& name) {
+  DWORD needed = 0;
+  GetFileSecurityW(name.c_str(), kKeptSecurity, nullptr, 0, &needed);
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return std::nullopt;
+  if (error != ERROR_INSUFFICIENT_BUFFER) {
+    raiseSaving("reading the security of " + utf8FromWide(name), error);
+  }
+  std::vector<unsigned char> descriptor(needed);
+  if (GetFileSecurityW(name.c_str(), kKeptSecurity, descriptor.data(), needed, &needed) == 0) {
+    raiseSaving("reading the security of " + utf8FromWide(name), GetLastError());
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+std::unique_ptr<TemporaryList> Win32DownloaderSystem::createTemporaryList(
+    const std::u16string& listName) {
+  return createFresh(listName, GENERIC_WRITE);
+}
+
+// ReplaceFileW would keep the DACL and the attributes but not the owner, and some of its
+// failures leave the replaced file under another name. So the temporary file takes the owner,
+// group, DACL and attributes itself, and MoveFileExW renames it onto the file in one step, as
+// it does the downloader's list. GetFileAttributesW looks at a symbolic link itself, not at its
+// target.
+std::unique_ptr<TemporaryList> Win32DownloaderSystem::createReplacement(
+    const std::u16string& replacedName) {
+  const std::wstring name = toWide(replacedName);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      raiseSaving("looking at " + utf8FromWide(name), error);
+    }
+    return createTemporaryList(replacedName);
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    throw ReplacementRefused(KeptFile::SymbolicLink, 0,
+                             utf8FromWide(name) + " is a symbolic link or junction");
+  }
+  // A folder refuses the rename, as it does the downloader's list.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return createTemporaryList(replacedName);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    throw ReplacementRefused(KeptFile::ReadOnly, 0, utf8FromWide(name) + " is read-only");
+  }
+  const std::optional<std::vector<unsigned char>> security = securityOf(name);
+  std::unique_ptr<Win32TemporaryList> file =
+      createFresh(replacedName, GENERIC_WRITE | WRITE_DAC | WRITE_OWNER);
+  file->keepSecurityAndAttributes(security, attributes);
+  return file;
 }
 
 // quibex finds the name, cannot open it (a sharing violation) and tells the user that the site

@@ -4,10 +4,13 @@
 #include "downloader/win32/win32_downloader_system.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "downloader/win32/win32_key_decryption.h"
 #include "downloader_system_contract.h"
@@ -63,6 +66,60 @@ TEST_F(Win32DownloaderSystemTest, TheHeldNameRefusesEveryOpenerThenIsGone) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(WaitForSingleObject(thread.get(), 60'000), WAIT_OBJECT_0);
   EXPECT_EQ(GetFileAttributesW(L"kez.csv"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The owner, group and DACL of a file in the system's own notation (SDDL), or nullopt when they
+// cannot be read.
+std::optional<std::wstring> securityText(const wchar_t* name) {
+  constexpr SECURITY_INFORMATION kParts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityW(name, kParts, nullptr, 0, &needed);
+  std::vector<unsigned char> descriptor(needed);
+  if (needed == 0 || GetFileSecurityW(name, kParts, descriptor.data(), needed, &needed) == 0) {
+    return std::nullopt;
+  }
+  wchar_t* text = nullptr;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                           kParts, &text, nullptr) == 0) {
+    return std::nullopt;
+  }
+  std::wstring kept(text);
+  LocalFree(text);
+  return kept;
+}
+
+// A publisher's file keeps the attributes and the security that it had: the replacement takes
+// them before it is renamed onto the file. The DACL set here (everyone may read, the
+// administrators do all) is none that a new file would get.
+TEST_F(Win32DownloaderSystemTest, AReplacementKeepsTheAttributesOwnerGroupAndDacl) {
+  std::ofstream("kez.csv") << "old,1\r\n";
+  ASSERT_NE(SetFileAttributesW(L"kez.csv", FILE_ATTRIBUTE_ARCHIVE |
+                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED), 0);
+  PSECURITY_DESCRIPTOR publishers = nullptr;
+  ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"O:BAG:BAD:P(A;;FR;;;WD)(A;;FA;;;BA)", SDDL_REVISION_1, &publishers, nullptr),
+            0);
+  const bool securitySet =
+      SetFileSecurityW(L"kez.csv",
+                       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                           DACL_SECURITY_INFORMATION,
+                       publishers) != 0;
+  LocalFree(publishers);
+  const DWORD attributes = GetFileAttributesW(L"kez.csv");
+  const std::optional<std::wstring> security = securityText(L"kez.csv");
+
+  auto file = system.createReplacement(u"kez.csv");
+  file->write(std::string_view("new,2\r\n"));
+  file->commit();
+  file.reset();
+  EXPECT_EQ(contents("kez.csv"), "new,2\r\n");
+  EXPECT_EQ(entries(), ContractNames{"kez.csv"});
+  EXPECT_EQ(GetFileAttributesW(L"kez.csv"), attributes);
+  if (!securitySet || !security || security->find(L";WD)") == std::wstring::npos) {
+    GTEST_SKIP() << "the system keeps no DACL of its own for this file";
+  }
+  EXPECT_EQ(securityText(L"kez.csv"), security);
 }
 
 }  // namespace
