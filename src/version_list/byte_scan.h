@@ -1,4 +1,5 @@
-// Byte scanners over the raw list, shared by the item rules and the pass over plain records.
+// Byte scanners over the raw list, shared by the item rules and the pass over other
+// applications' records.
 #pragma once
 
 #include <bit>
@@ -111,13 +112,14 @@ inline std::uint64_t plainTextBreaksByVectors(const char* at) {
   const __m128i firstPlain = _mm_set1_epi8(',' + 1);
   auto flags = [&](int i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-    const auto sixteen = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, firstPlain)));
-    return static_cast<std::uint64_t>(sixteen) << i;
+    const int sixteen = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, firstPlain));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(sixteen)) << i;
   };
   return flags(0) | flags(16) | flags(32) | flags(48);
 }
 #endif
 
+// The breaks of the 64 bytes from at, by vectors where the build has them.
 inline std::uint64_t plainTextBreaks64(const char* at) {
 #if defined(__SSE2__)
   return plainTextBreaksByVectors(at);

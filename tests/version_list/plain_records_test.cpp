@@ -150,7 +150,9 @@ void expectStopsAtEveryCut(std::size_t (*pass)(std::string_view, std::u16string_
   }
 }
 
-TEST(PlainRecords, StopAtEveryCutOfTheBlock) { expectStopsAtEveryCut(plainRecordsOfOthers, kOthers); }
+TEST(PlainRecords, StopAtEveryCutOfTheBlock) {
+  expectStopsAtEveryCut(plainRecordsOfOthers, kOthers);
+}
 
 TEST(RecordsOfOthers, StopAtEveryCutOfTheBlock) {
   std::vector<Record> mixed;
