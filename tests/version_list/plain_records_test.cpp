@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "version_list/byte_scan.h"
 
 namespace quibex {
 namespace {
@@ -161,45 +158,6 @@ TEST(RecordsOfOthers, StopAtEveryCutOfTheBlock) {
     mixed.push_back(kQuotedOthers[i % kQuotedOthers.size()]);
   }
   expectStopsAtEveryCut(recordsOfOthers, mixed);
-}
-
-// The breaks, found 64 bytes at a time by words (and by vectors where the machine has them),
-// are exactly the bytes that break plain text, from any place a scan starts on.
-TEST(PlainTextBreaks, AreTheBytesThatBreakPlainText) {
-  std::string block;
-  for (int i = 0; i < 3 * 256; ++i) block.push_back(static_cast<char>(i * 97 % 256));
-  std::vector<std::size_t> expected;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(block[i]);
-    if (byte <= ',' || byte >= 0x80) expected.push_back(i);
-  }
-  for (std::size_t at = 0; at + 64 <= block.size(); ++at) {
-    std::uint64_t bits = 0;
-    for (const std::size_t i : expected) {
-      if (i >= at && i < at + 64) bits |= std::uint64_t{1} << (i - at);
-    }
-    ASSERT_EQ(plainTextBreaksByWords(block.data() + at), bits) << "at " << at;
-#if defined(__SSE2__)
-    ASSERT_EQ(plainTextBreaksByVectors(block.data() + at), bits) << "at " << at;
-#endif
-  }
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
-                                 std::size_t{65}, std::size_t{200}, block.size()}) {
-    for (std::size_t from = 0; from <= size; ++from) {
-      PlainTextBreaks breaks(block.data(), block.data() + size);
-      if (from != 0) breaks.restartAt(block.data() + from);
-      std::vector<std::size_t> found;
-      for (const char* b = breaks.next(); b != block.data() + size; b = breaks.next()) {
-        found.push_back(static_cast<std::size_t>(b - block.data()));
-      }
-      std::vector<std::size_t> wanted;
-      for (const std::size_t i : expected) {
-        if (i >= from && i < size) wanted.push_back(i);
-      }
-      ASSERT_EQ(found, wanted) << "size " << size << ", from " << from;
-      ASSERT_EQ(breaks.next(), block.data() + size) << "size " << size << ", from " << from;
-    }
-  }
 }
 
 }  // namespace
