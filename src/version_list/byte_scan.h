@@ -107,7 +107,7 @@ inline bool isAscii(std::string_view bytes) {
 // The bytes that break a run of plain item text: every byte at or below the comma (blanks,
 // quotation marks, commas, line ends, control characters) and every byte beyond ASCII. Read as
 // signed, these are exactly the bytes below the one after the comma. Between two of them lie only
-// the letters, digits, dots and dashes that most records are made of.
+// ASCII bytes above the comma: the letters, digits, dots and dashes that most records are made of.
 inline bool breaksPlainText(char c) { return static_cast<signed char>(c) <= ','; }
 
 // One bit for each of the 64 bytes from at, bit i for at[i], set where the byte breaks plain
