@@ -89,6 +89,9 @@ export LC_ALL=C.UTF-8
 # --- Reading -----------------------------------------------------------------------------------
 figure_reading() {
   section "Reading (Google Benchmark, 7 interleaved repetitions, CPU time)"
+  # The ratio is only comparable with its target on a quiet machine: the load is shown beside it.
+  local load_before load_after
+  load_before=$(cut -d ' ' -f 1 /proc/loadavg)
   "$build/bench/list_reader_benchmark" --benchmark_repetitions=7 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$work/reader.json" --benchmark_out_format=json
@@ -97,6 +100,7 @@ figure_reading() {
       '.benchmarks[] | select(.run_name == $name and .aggregate_name == "median") | .[$field]' \
       "$work/reader.json"
   }
+  load_after=$(cut -d ' ' -f 1 /proc/loadavg)
   local plain check first_read first_buffer ratio
   plain=$(median_of BM_PlainReadCountingLineEnds bytes_per_second)
   check=$(median_of BM_CheckIdentifierAbsent bytes_per_second)
@@ -104,7 +108,7 @@ figure_reading() {
   first_buffer=$(median_of BM_CheckIdentifierFirst buffer_bytes)
   ratio=$(jq -n "$check / $plain")
   row "Reading, 100 MiB list without the application" \
-    "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s)" \
+    "$(jq -rn "$check / 1048576 | floor") MiB/s = $(jq -rn "$ratio * 100 | floor") % of plain reading ($(jq -rn "$plain / 1048576 | floor") MiB/s); load average $load_before to $load_after" \
     "at least 80 % of plain reading" \
     "$(verdict "$(jq -n "$ratio >= 0.8 | if . then 1 else 0 end")")"
   row "Reading, application in the first record" \

@@ -163,7 +163,7 @@ bool ListReader::findVersion(const std::u16string& appId, std::u16string& versio
     learnAsciiDecoding();
     while (!atEnd()) {
       if (asciiDecoding_ == AsciiDecoding::ItselfInEveryByte && !afterComma_) {
-        next_ += plainRecordsOfOthers(
+        next_ += recordsOfOthers(
             std::string_view(next_, static_cast<std::size_t>(end_ - next_)), appId);
         if (atEnd()) break;
       }

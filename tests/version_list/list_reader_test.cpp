@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
             ListCase{"MultiByteCharacters", "\xE3\x82\xA2\xE3\x83\x97\xE3\x83\xAA,\xF0\x9F\x98\x80\r\n", {{u"アプリ", u"\U0001F600"}}, {}},
             ListCase{"NonAsciiIdentifier", "\xC3\xA4pp,1\r\n\xC3\xA4pp2,2\r\n", {{u"\u00E4pp", u"1"}, {u"\u00E4pp2", u"2"}}, {}},
             ListCase{"NonAsciiApplicationAmongAscii", "aepp,1\r\n\xC3\xA4pp,2\r\n", {{u"aepp", u"1"}, {u"\u00E4pp", u"2"}}, {}},
-            ListCase{"InvalidBytesReplaced", "\xFF" "a,1\r\n", {{u"\uFFFDa", u"1"}}, {}}),
+            ListCase{"InvalidBytesReplaced", "\xFF" "a,1\r\n", {{u"\uFFFDa", u"1"}}, {}},
+            ListCase{"QuotedRecordsBeforeTheApplication", "\"a, b\", \"1\"\r\n\"c\",\"2\" x\r\n\r\n  \"App\" , \"3\"\r\n", {{u"a, b", u"1"}, {u"c", u"2"}, {u"App", u"3"}}, {}, {u"a", u"App\" "}},
+            ListCase{"QuotedVersionHoldsARecord", "x,\"0\r\nApp,1\r\n\"\r\nApp,2\r\n", {{u"x", u"0\r\nApp,1\r\n"}, {u"App", u"2"}}, {}},
+            ListCase{"QuotedIdentifierHoldsARecord", "\"x\r\nApp,1\r\n\",0\r\nApp,2\r\n", {{u"x\r\nApp,1\r\n", u"0"}, {u"App", u"2"}}, {}, {u"x"}}),
         ::testing::Values(std::size_t{0}, std::size_t{5}, std::size_t{1})),
     [](const auto& info) {
       const std::size_t pieceSize = std::get<1>(info.param);
