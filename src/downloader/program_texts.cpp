@@ -1,6 +1,8 @@
 // The downloader's --version and --help: the build's settings, and the usage with its statuses.
 #include "downloader/program_texts.h"
 
+#include <vector>
+
 #include "downloader/download_failure.h"
 #include "downloader/list_signature.h"
 #include "downloader/signature_encoding.h"
@@ -9,15 +11,23 @@ namespace quibex::downloader {
 
 namespace {
 
-// The key as a publisher compares it with the "key" line of a list's signature file and with
-// what quibex-list --sign says.
-std::string publicKeyLine(const FetchSettings& settings, const SignatureCheck& cryptography) {
-  if (settings.listPublicKey.empty()) return "takes lists without a signature";
-  const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
-  // The build checks the key, so this is only a downloader whose program was changed after.
-  if (!key) return "the built-in public key is no P-256 key: every list is refused";
-  return keyName(cryptography, *key) +
-         " (a list is saved only when its signature by this key holds)";
+// The keys as a publisher compares them with the "key" lines of a list's signature file and with
+// what quibex-list --sign says: one key on its line, several each on a line of its own.
+std::string publicKeyLines(const FetchSettings& settings, const SignatureCheck& cryptography) {
+  if (settings.listPublicKey.empty()) return "Public key: takes lists without a signature\n";
+  const std::vector<PublicKey> keys = publicKeysFromPem(settings.listPublicKey);
+  // The build checks the keys, so this is only a downloader whose program was changed after.
+  if (keys.empty()) {
+    return "Public key: a built-in public key is no P-256 key: every list is refused\n";
+  }
+  if (keys.size() == 1) {
+    return "Public key: " + keyName(cryptography, keys.front()) +
+           " (a list is saved only when its signature by this key holds)\n";
+  }
+  std::string lines =
+      "Public keys: a list is saved only when its signature by one of these keys holds\n";
+  for (const PublicKey& key : keys) lines += "  " + keyName(cryptography, key) + "\n";
+  return lines;
 }
 
 std::string versionText(const BuildDescription& build, const SignatureCheck& cryptography) {
@@ -27,8 +37,8 @@ std::string versionText(const BuildDescription& build, const SignatureCheck& cry
          "List address: " + settings.url + "\n"
          "Deadline: " + std::to_string(settings.deadline.count() / 1000) +
          " seconds for the whole fetch\n"
-         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n"
-         "Public key: " + publicKeyLine(settings, cryptography) + "\n";
+         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n" +
+         publicKeyLines(settings, cryptography);
 }
 
 std::string usageText() {

@@ -137,6 +137,18 @@ std::optional<PublicKey> publicKeyFromPem(std::string_view pem) {
   return der ? publicKeyFromInfo(*der) : std::nullopt;
 }
 
+std::vector<PublicKey> publicKeysFromPem(std::string_view pem) {
+  constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
+  std::vector<PublicKey> keys;
+  for (std::size_t from = pem.find(kBegin); from != std::string_view::npos;
+       from = pem.find(kBegin, from + kBegin.size())) {
+    const std::optional<PublicKey> key = publicKeyFromPem(pem.substr(from));
+    if (!key) return {};
+    keys.push_back(*key);
+  }
+  return keys;
+}
+
 std::optional<PublicKey> publicKeyFromInfo(std::string_view der) {
   if (der.size() != kP256InfoPrefix.size() + kPointSize || !der.starts_with(kP256InfoPrefix) ||
       der[kP256InfoPrefix.size()] != '\x04') {

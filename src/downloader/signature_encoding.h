@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quibex::downloader {
 
@@ -27,6 +28,9 @@ struct PublicKey {
 // P-256 key.
 std::optional<PublicKey> publicKeyFromPem(std::string_view pem);
 std::optional<PublicKey> publicKeyFromInfo(std::string_view subjectPublicKeyInfo);
+// The keys of every PEM "PUBLIC KEY" block in pem, in their order; empty when there is none, or
+// when any one of them is no P-256 key: a set of keys is taken whole or not at all.
+std::vector<PublicKey> publicKeysFromPem(std::string_view pem);
 
 // An ECDSA P-256 private key with its public point, as openssl writes one without a password:
 // a PEM "EC PRIVATE KEY" block (SEC 1, `openssl ecparam -name prime256v1 -genkey -noout`) that

@@ -31,8 +31,8 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   CheckerArguments arguments;
   std::vector<std::u16string> operands;
   std::vector<CheckerMode> modes;
-  std::optional<std::u16string> privateKey;
-  std::optional<std::u16string> publicKey;
+  std::vector<std::u16string> privateKeys;
+  std::vector<std::u16string> publicKeys;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::u16string& word = words[i];
     std::optional<std::u16string> value;
@@ -48,9 +48,16 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
         return std::nullopt;
       }
     } else if (isOption(word, u"--key")) {
-      if (!takeValue(words, i, u"--key", privateKey)) return std::nullopt;
+      if (!takeValue(words, i, u"--key", value) || value->empty()) return std::nullopt;
+      privateKeys.push_back(*value);
     } else if (isOption(word, u"--public-key")) {
-      if (!takeValue(words, i, u"--public-key", publicKey)) return std::nullopt;
+      if (!takeValue(words, i, u"--public-key", value) || value->empty()) return std::nullopt;
+      publicKeys.push_back(*value);
+    } else if (isOption(word, u"--keep")) {
+      if (arguments.keep || !takeValue(words, i, u"--keep", arguments.keep) ||
+          arguments.keep->empty()) {
+        return std::nullopt;
+      }
     } else if (isOption(word, u"--expires")) {
       if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
     } else if (word == u"--changes") {
@@ -83,13 +90,13 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   if (modes.size() > 1) return std::nullopt;
   arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
 
-  // Each key belongs to one command, and the expiry only to signing.
+  // Each kind of key belongs to one command, and the expiry and the kept blocks only to signing.
   const bool signing = arguments.mode == CheckerMode::Sign;
-  if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
-  if (publicKey.has_value() != (arguments.mode == CheckerMode::Verify)) return std::nullopt;
-  if (privateKey) arguments.key = *privateKey;
-  if (publicKey) arguments.key = *publicKey;
-  if ((privateKey || publicKey) && arguments.key.empty()) return std::nullopt;
+  if (privateKeys.empty() == signing || ((arguments.expires || arguments.keep) && !signing)) {
+    return std::nullopt;
+  }
+  if (publicKeys.empty() == (arguments.mode == CheckerMode::Verify)) return std::nullopt;
+  arguments.keys = signing ? privateKeys : publicKeys;
 
   std::size_t next = 0;
   switch (arguments.mode) {
@@ -141,8 +148,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"       quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
          u"       quibex-list [--code-page CP] --remove LIST APP\n"
-         u"       quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]\n"
-         u"       quibex-list --verify LIST --public-key PUB.pem\n"
+         u"       quibex-list --sign LIST --key KEY.pem... [--keep OLD.sig]\n"
+         u"                   [--expires YYYY-MM-DD]\n"
+         u"       quibex-list --verify LIST --public-key PUB.pem...\n"
          u"each also with --format text or --format json\n"
          u"\n"
          u"Prints every record of the version list FILE as quibex reads it, and a warning for\n"
@@ -162,11 +170,16 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"  --set           give APP the version VERSION in LIST (added at its end when it\n"
          u"                  is not listed), and tell what its users will see\n"
          u"  --remove        take APP's records out of LIST, and tell what its users will see\n"
-         u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem,\n"
-         u"                  good through the day YYYY-MM-DD (UTC; default: " +
-         decimal(downloader::kDefaultSignatureDays) +
-         u" days on)\n"
-         u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
+         u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem\n"
+         u"                  (--key again for another key, a block each), good through the day\n"
+         u"                  YYYY-MM-DD (UTC; default: " +
+         decimal(downloader::kDefaultSignatureDays) + u" days on, at most " +
+         decimal(downloader::kMaxSignatureDays) +
+         u")\n"
+         u"  --keep OLD.sig  with --sign, also keep OLD.sig's unexpired blocks, so that the list\n"
+         u"                  now online still holds beside the new LIST.sig\n"
+         u"  --verify        check LIST.sig against LIST and the public key PUB.pem (--public-key\n"
+         u"                  again for another key, any one of them enough)\n"
          u"  --help          print this text\n"
          u"\n"
          u"Exit status: 0 no warnings, 1 warnings, 2 a list cannot be read, fetched, written,\n"

@@ -4,8 +4,8 @@
 //   quibex-list [--code-page CP] --fetch [URL] [App_ID App_Ver]
 //   quibex-list [--code-page CP] --set LIST APP VERSION
 //   quibex-list [--code-page CP] --remove LIST APP
-//   quibex-list --sign LIST --key KEY.pem [--expires YYYY-MM-DD]
-//   quibex-list --verify LIST --public-key PUB.pem
+//   quibex-list --sign LIST --key KEY.pem... [--keep OLD.sig] [--expires YYYY-MM-DD]
+//   quibex-list --verify LIST --public-key PUB.pem...
 #pragma once
 
 #include <optional>
@@ -29,7 +29,10 @@ struct CheckerArguments {
   // application and the version it gets; with --remove, the application alone.
   std::optional<std::u16string> appId;
   std::optional<std::u16string> appVer;
-  std::u16string key;                     // with --sign the private key, with --verify the public
+  // With --sign the private keys, each making a block; with --verify the public keys, any one of
+  // them trusted. Each option given once a key, in their order.
+  std::vector<std::u16string> keys;
+  std::optional<std::u16string> keep;     // with --sign: the .sig whose unexpired blocks stay
   std::optional<std::u16string> expires;  // with --sign; none: the default
 };
 
