@@ -497,6 +497,10 @@ TEST(DownloaderAlone, VersionAndHelpAnswerWithoutFetchingOrWriting) {
       signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
                    "2999-12-31")
           .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
+  const std::string successorLine =
+      signatureFor(kList, scratch.root() / "signing-successor", QUIBEX_TEST_LIST_KEYS,
+                   "successor", "2999-12-31")
+          .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
   const std::string common = "List address: https://quibex.test:8443/kez.csv\n"
                              "Deadline: 5 seconds for the whole fetch\n"
                              "Size limit: " + std::to_string(kSettings.maxBytes) + " bytes\n";
@@ -514,6 +518,10 @@ TEST(DownloaderAlone, VersionAndHelpAnswerWithoutFetchingOrWriting) {
        {"NAPLOX.exe " + version + ", the version list downloader of ",
         "\n" + common + "Public key: " + keyLine +
             " (a list is saved only when its signature by this key holds)\n"}},
+      {QUIBEX_TWO_KEYS_TEST_DOWNLOADER, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ",
+        "\n" + common + "Public keys: a list is saved only when its signature by one of these "
+                        "keys holds\n  " + keyLine + "\n  " + successorLine + "\n"}},
       {QUIBEX_TEST_DOWNLOADER, "--help",
        {"Usage: NAPLOX.exe LIST\n", "  2  command-line: the command line was refused\n",
         " 13  turn: "}},
