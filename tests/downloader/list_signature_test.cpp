@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "fake_downloader_system.h"
+#include "support/test_file.h"
 
 namespace quibex::downloader {
 namespace {
@@ -307,6 +309,28 @@ TEST(SignatureFileParse, TheLongestBlocksFitTheLimit) {
   const auto read = parseSignatureFile(file, problem);
   ASSERT_TRUE(read) << problem;
   EXPECT_EQ(read->size(), kSignatureMaxBlocks);
+}
+
+// The guide states the bounds that publishers meet, as the code holds them.
+TEST(SignatureFileParse, TheGuideStatesTheBounds) {
+  const std::optional<std::string> guide = readFile(QUIBEX_PUBLISHERS_GUIDE);
+  ASSERT_TRUE(guide) << QUIBEX_PUBLISHERS_GUIDE;
+  const std::string bytes = std::to_string(kSignatureMaxBytes);
+  const std::string withComma = bytes.size() > 3 ? bytes.substr(0, bytes.size() - 3) + "," +
+                                                       bytes.substr(bytes.size() - 3)
+                                                 : bytes;
+  const std::string blocks = std::to_string(kSignatureMaxBlocks);
+  for (const std::string& said :
+       {"A file holds at most " + blocks + " blocks, " + withComma + " bytes.",
+        "as long as the file holds at most " + blocks + " blocks",
+        "(https, at most " + withComma + " bytes,",
+        "a day more than " + std::to_string(kMaxSignatureDays) + " days ahead",
+        "for " + std::to_string(kDefaultSignatureDays) + " days from today"}) {
+    // The guide's lines are wrapped: a line end counts as a blank.
+    std::string text = *guide;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find(said), std::string::npos) << said;
+  }
 }
 
 }  // namespace
