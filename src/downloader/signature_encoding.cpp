@@ -111,6 +111,8 @@ std::optional<std::string> decodeBase64(std::string_view text) {
       if (digit < 0) return std::nullopt;
       value = value << 6 | static_cast<unsigned>(digit);
     }
+    // The bits that padding leaves over must be zero, so that bytes have one text only.
+    if (padding > 0 && (value & (padding == 2 ? 0xFFFFu : 0xFFu)) != 0) return std::nullopt;
     bytes += static_cast<char>(value >> 16);
     if (padding < 2) bytes += static_cast<char>(value >> 8 & 0xFF);
     if (padding < 1) bytes += static_cast<char>(value & 0xFF);

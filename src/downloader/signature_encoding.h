@@ -11,7 +11,8 @@
 namespace quibex::downloader {
 
 std::string encodeBase64(std::string_view bytes);
-// nullopt for anything but padded base64 without blanks or line ends.
+// nullopt for anything but padded base64 without blanks or line ends, and for a last digit whose
+// bits beyond the bytes are not zero: bytes have one text, the one that encodeBase64 writes.
 std::optional<std::string> decodeBase64(std::string_view text);
 
 // The DER bytes of the first PEM block with this label ("PUBLIC KEY", "EC PRIVATE KEY"), its
