@@ -8,12 +8,13 @@
 
 namespace quibex::checker {
 
-// --sign: writes LIST.sig and returns Clean, or Failed with the reason when it cannot.
+// --sign: writes LIST.sig, a block for each --key and with --keep the old file's unexpired
+// blocks after them, and returns Clean; or Failed with the reason when it cannot.
 ExitStatus runListSigning(const CheckerArguments& arguments, CheckerSystem& system,
                           CheckerOutput& output);
 
-// --verify: Clean when LIST.sig holds for LIST and the public key and has not expired; otherwise
-// Failed, naming the failure "signature" and what is wrong.
+// --verify: Clean when a block of LIST.sig by one of the public keys holds for LIST and has not
+// expired; otherwise Failed, naming the failure "signature" and what is wrong.
 ExitStatus runListVerification(const CheckerArguments& arguments, CheckerSystem& system,
                                CheckerOutput& output);
 

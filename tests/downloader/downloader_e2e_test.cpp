@@ -372,8 +372,9 @@ TEST(SignedRelease, TheNewSignatureFirstThenTheNewListLeaveNoGap) {
   };
   for (const Stage& stage : stages) {
     SCOPED_TRACE(stage.name);
-    TestServer server(scratch.root() / "server", {"serve"}, *stage.list, "good",
-                      *stage.signature);
+    // A folder of its own for each server, whose readiness is a file in it.
+    TestServer server(scratch.root() / ("server " + std::string(stage.name)), {"serve"},
+                      *stage.list, "good", *stage.signature);
     const PairOutcome outcome = runPair(scratch, kSigningVariant);
     if (stage.shown) {
       EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(*stage.shown)});
@@ -408,12 +409,12 @@ TEST(SignedRelease, AKeptBlockThatExpiredIsLeftOut) {
   EXPECT_EQ(released.find("quibex-list-signature 1", 1), std::string::npos) << released;
 
   {
-    TestServer server(scratch.root() / "server", {"serve"}, kNewList, "good", released);
+    TestServer server(scratch.root() / "new-list-server", {"serve"}, kNewList, "good", released);
     const PairOutcome outcome = runPair(scratch, kSigningVariant);
     EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"3.0")});
     EXPECT_EQ(outcome.downloaderStatus, 0) << outcome.downloaderError;
   }
-  TestServer server(scratch.root() / "server", {"serve"}, kList, "good", released);
+  TestServer server(scratch.root() / "old-list-server", {"serve"}, kList, "good", released);
   const PairOutcome outcome = runPair(scratch, kSigningVariant);
   EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
   EXPECT_NE(outcome.downloaderError.find("): changed: "), std::string::npos)
