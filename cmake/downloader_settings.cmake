@@ -11,7 +11,7 @@ set(QUIBEX_LIST_MAX_BYTES 4194304 CACHE STRING
 set(QUIBEX_LIST_DEADLINE_SECONDS 60 CACHE STRING
     "Deadline for NAPLOX.exe's whole fetch, in seconds")
 set(QUIBEX_LIST_PUBLIC_KEY "" CACHE FILEPATH
-    "PEM public key (ECDSA P-256) that the list must be signed by; empty: lists are not signed")
+    "PEM public keys (ECDSA P-256), one or more, any one of which signs lists; empty: unsigned")
 
 # The base64 of a P-256 SubjectPublicKeyInfo with an uncompressed point: its length, and its first
 # characters, the same for every key (the DER before the point, and the point's 0x04).
@@ -20,9 +20,11 @@ set(QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH 124)
 set(QUIBEX_P256_PUBLIC_KEY_BASE64_START "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE")
 
 # quibex_list_public_key(<variable> <PEM file or empty>)
-# The key as the downloader's settings carry it: the PEM block on one line (the program reads it
-# whatever the blanks), or empty for none. Stops the configure step for anything but a P-256
-# public key, the one kind that quibex-list --sign makes signatures for.
+# The keys as the downloader's settings carry them: each PEM block on one line (the program reads
+# them whatever the blanks), one after the other, or empty for none. A file of several blocks
+# trusts each of their keys, as a change of keys needs. Stops the configure step for a file with
+# anything but P-256 public keys in its PEM blocks, the one kind that quibex-list --sign makes
+# signatures for, or with one key twice.
 function(quibex_list_public_key variable file)
   if(file STREQUAL "")
     set(${variable} "" PARENT_SCOPE)
@@ -32,16 +34,34 @@ function(quibex_list_public_key variable file)
     message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY names no file: ${file}")
   endif()
   file(READ "${file}" pem)
-  string(REGEX MATCH "-----BEGIN PUBLIC KEY-----[\r\n]+([A-Za-z0-9+/=\r\n]+)-----END PUBLIC KEY-----"
-         block "${pem}")
-  string(REGEX REPLACE "[\r\n]" "" body "${CMAKE_MATCH_1}")
-  string(LENGTH "${body}" length)
-  if(NOT block OR NOT length EQUAL QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH
-     OR NOT body MATCHES "^${QUIBEX_P256_PUBLIC_KEY_BASE64_START}")
-    message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY is no PEM public key of the curve P-256 "
-      "(openssl ec -in key.pem -pubout -out public.pem makes one): ${file}")
+  set(refusal "QUIBEX_LIST_PUBLIC_KEY is no PEM public key of the curve P-256 "
+      "(openssl ec -in key.pem -pubout -out public.pem makes one)")
+  # Every block in the file must be a public key: a private key among them is a slip to stop.
+  string(REGEX MATCHALL "-----BEGIN [^-]*-----" begins "${pem}")
+  string(REGEX MATCHALL
+         "-----BEGIN PUBLIC KEY-----[\r\n]+[A-Za-z0-9+/=\r\n]+-----END PUBLIC KEY-----"
+         blocks "${pem}")
+  list(LENGTH begins begin_count)
+  list(LENGTH blocks block_count)
+  if(block_count EQUAL 0 OR NOT begin_count EQUAL block_count)
+    message(FATAL_ERROR ${refusal} ": ${file}")
   endif()
-  set(${variable} "-----BEGIN PUBLIC KEY-----${body}-----END PUBLIC KEY-----" PARENT_SCOPE)
+  set(keys "")
+  set(bodies "")
+  foreach(block IN LISTS blocks)
+    string(REGEX REPLACE "-----(BEGIN|END) PUBLIC KEY-----|[\r\n]" "" body "${block}")
+    string(LENGTH "${body}" length)
+    if(NOT length EQUAL QUIBEX_P256_PUBLIC_KEY_BASE64_LENGTH
+       OR NOT body MATCHES "^${QUIBEX_P256_PUBLIC_KEY_BASE64_START}")
+      message(FATAL_ERROR ${refusal} ": ${file}")
+    endif()
+    if(body IN_LIST bodies)
+      message(FATAL_ERROR "QUIBEX_LIST_PUBLIC_KEY holds the same key twice: ${file}")
+    endif()
+    list(APPEND bodies "${body}")
+    string(APPEND keys "-----BEGIN PUBLIC KEY-----${body}-----END PUBLIC KEY-----")
+  endforeach()
+  set(${variable} "${keys}" PARENT_SCOPE)
 endfunction()
 
 # quibex_downloader_settings(<name> URL <address> MAX_BYTES <n> DEADLINE_SECONDS <s>

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "downloader/fetch_rules.h"
 #include "downloader/list_sink.h"
@@ -35,14 +36,14 @@ class ListWithCopy : public TemporaryList {
 
 std::optional<HeldSignature> fetchList(DownloaderSystem& system, const FetchSettings& settings,
                                        TemporaryList& list, DownloadProgress& progress) {
-  const std::optional<PublicKey> key = listPublicKey(settings);
-  ListWithCopy written(list, key.has_value());
+  const std::vector<PublicKey> keys = listPublicKeys(settings);
+  ListWithCopy written(list, !keys.empty());
   ListSink sink(written, settings.maxBytes, progress);
   const std::unique_ptr<HttpSession> session = system.openSession(settings);
   fetchBody(*session, settings.url, sink);
   std::optional<HeldSignature> held;
-  if (key) {
-    held = checkListSignature(*session, system.signatureCheck(), settings, *key, written.copy());
+  if (!keys.empty()) {
+    held = checkListSignature(*session, system.signatureCheck(), settings, keys, written.copy());
   }
   written.commit();
   return held;

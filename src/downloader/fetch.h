@@ -21,8 +21,8 @@ namespace quibex::downloader {
 // and the session closes after it, since its goodbye is no part of the list. Raises
 // DownloaderError for whatever goes wrong, and commits nothing then. Returns the signature that
 // held, none where settings has no key.
-std::optional<HeldSignature> fetchList(DownloaderSystem& system, const FetchSettings& settings, TemporaryList& list,
-               DownloadProgress& progress);
+std::optional<HeldSignature> fetchList(DownloaderSystem& system, const FetchSettings& settings,
+                                       TemporaryList& list, DownloadProgress& progress);
 
 // How much longer than its deadline a fetch may take to end: the backend's timers, and the
 // closing of its connections, once the deadline has passed. A Windows run whose fetch is not

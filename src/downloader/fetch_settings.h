@@ -13,8 +13,8 @@ struct FetchSettings {
   std::uint64_t maxBytes = 0;             // the largest body accepted
   std::chrono::milliseconds deadline{0};  // for the whole fetch, name lookup to the last byte
   std::string userAgent;                  // names the product and its version
-  // The publisher's public key (PEM) that the list must be signed by; empty: lists are taken
-  // without a signature.
+  // The publisher's public keys, one or more PEM blocks one after the other, any one of which
+  // the list must be signed by; empty: lists are taken without a signature.
   std::string listPublicKey;
   // The bound on the wait for the folder's turn in place of turnWaitBound's (run_downloader.h),
   // for a test build that waits past it within seconds.

@@ -1,6 +1,8 @@
 // The downloader's --version and --help: the build's settings, and the usage with its statuses.
 #include "downloader/program_texts.h"
 
+#include <vector>
+
 #include "downloader/download_failure.h"
 #include "downloader/list_signature.h"
 #include "downloader/signature_encoding.h"
@@ -13,8 +15,9 @@ std::string versionText(const BuildDescription& build, const SignatureCheck& cry
   return "NAPLOX.exe " + build.version + ", the version list downloader of " + build.productName +
          "\n" +
          fetchSettingsText(build.settings, cryptography,
-                           "(a list is saved only when its signature by this key holds)",
-                           "takes lists without a signature");
+                           {"(a list is saved only when its signature by this key holds)",
+                            "a list is saved only when its signature by one of these keys holds",
+                            "takes lists without a signature"});
 }
 
 std::string usageText() {
@@ -40,22 +43,28 @@ std::string usageText() {
 
 }  // namespace
 
-// The key is named as a publisher compares it with the "key" line of a list's signature file and
-// with what quibex-list --sign says.
+// The keys are named as a publisher compares them with the "key" lines of a list's signature file
+// and with what quibex-list --sign says: one key on its line, several each on a line of its own.
 std::string fetchSettingsText(const FetchSettings& settings, const SignatureCheck& cryptography,
-                              std::string_view keyUse, std::string_view noKey) {
-  std::string key(noKey);
+                              const KeyUse& use) {
+  std::string keys = "Public key: " + std::string(use.noKey) + "\n";
   if (!settings.listPublicKey.empty()) {
-    const std::optional<PublicKey> builtIn = publicKeyFromPem(settings.listPublicKey);
-    // The build checks the key, so this is only a program that was changed after.
-    key = builtIn ? keyName(cryptography, *builtIn) + " " + std::string(keyUse)
-                  : "the built-in public key is no P-256 key: every fetch fails";
+    const std::vector<PublicKey> builtIn = publicKeysFromPem(settings.listPublicKey);
+    // The build checks the keys, so this is only a program that was changed after.
+    if (builtIn.empty()) {
+      keys = "Public key: a built-in public key is no P-256 key: every list is refused\n";
+    } else if (builtIn.size() == 1) {
+      keys = "Public key: " + keyName(cryptography, builtIn.front()) + " " +
+             std::string(use.oneKey) + "\n";
+    } else {
+      keys = "Public keys: " + std::string(use.severalKeys) + "\n";
+      for (const PublicKey& key : builtIn) keys += "  " + keyName(cryptography, key) + "\n";
+    }
   }
   return "List address: " + settings.url + "\n"
          "Deadline: " + std::to_string(settings.deadline.count() / 1000) +
          " seconds for the whole fetch\n"
-         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n"
-         "Public key: " + key + "\n";
+         "Size limit: " + std::to_string(settings.maxBytes) + " bytes\n" + keys;
 }
 
 std::optional<std::string> requestedText(std::span<const std::u16string> arguments,

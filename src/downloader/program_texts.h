@@ -21,12 +21,19 @@ struct BuildDescription {
 // This program's, defined beside builtInFetchSettings() (fetch_settings.cpp).
 BuildDescription builtInBuild();
 
+// What a program does with the keys it was built with, as its --version tells it.
+struct KeyUse {
+  std::string_view oneKey;       // follows the one key's name
+  std::string_view severalKeys;  // precedes the names of several keys
+  std::string_view noKey;        // stands for the key where there is none
+};
+
 // The lines that tell the fetch settings a program was built with, as its --version shows them:
-// the list's address, the deadline, the size limit and the public key, named by its SHA-256 as
-// a signature file names it (which cryptography computes) and followed by keyUse, what the
-// program does with it; noKey stands for the key where there is none.
+// the list's address, the deadline, the size limit and the public keys, each named by its
+// SHA-256 as a signature file names it (which cryptography computes), with use telling what the
+// program does with them.
 std::string fetchSettingsText(const FetchSettings& settings, const SignatureCheck& cryptography,
-                              std::string_view keyUse, std::string_view noKey);
+                              const KeyUse& use);
 
 // The text that the command line asks for when it is `--version` or `--help` alone, UTF-8 with
 // each line ending with LF; nullopt for any other command line, which asks for a fetch and which

@@ -123,6 +123,8 @@ std::optional<std::string> decodeBase64(std::string_view text) {
       if (digit < 0) return std::nullopt;
       value = value << 6 | static_cast<unsigned>(digit);
     }
+    // The bits that padding leaves over must be zero, so that bytes have one text only.
+    if (padding > 0 && (value & (padding == 2 ? 0xFFFFu : 0xFFu)) != 0) return std::nullopt;
     bytes += static_cast<char>(value >> 16);
     if (padding < 2) bytes += static_cast<char>(value >> 8 & 0xFF);
     if (padding < 1) bytes += static_cast<char>(value & 0xFF);
@@ -147,6 +149,18 @@ std::optional<std::string> pemBlock(std::string_view pem, std::string_view label
 std::optional<PublicKey> publicKeyFromPem(std::string_view pem) {
   const std::optional<std::string> der = pemBlock(pem, "PUBLIC KEY");
   return der ? publicKeyFromInfo(*der) : std::nullopt;
+}
+
+std::vector<PublicKey> publicKeysFromPem(std::string_view pem) {
+  constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
+  std::vector<PublicKey> keys;
+  for (std::size_t from = pem.find(kBegin); from != std::string_view::npos;
+       from = pem.find(kBegin, from + kBegin.size())) {
+    const std::optional<PublicKey> key = publicKeyFromPem(pem.substr(from));
+    if (!key) return {};
+    keys.push_back(*key);
+  }
+  return keys;
 }
 
 std::optional<PublicKey> publicKeyFromInfo(std::string_view der) {

@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quibex::downloader {
 
 std::string encodeBase64(std::string_view bytes);
-// nullopt for anything but padded base64 without blanks or line ends.
+// nullopt for anything but padded base64 without blanks or line ends, and for a last digit whose
+// bits beyond the bytes are not zero: bytes have one text, the one that encodeBase64 writes.
 std::optional<std::string> decodeBase64(std::string_view text);
 
 // The DER bytes of the first PEM block with this label ("PUBLIC KEY", "EC PRIVATE KEY"), its
@@ -27,6 +29,9 @@ struct PublicKey {
 // P-256 key.
 std::optional<PublicKey> publicKeyFromPem(std::string_view pem);
 std::optional<PublicKey> publicKeyFromInfo(std::string_view subjectPublicKeyInfo);
+// The keys of every PEM "PUBLIC KEY" block in pem, in their order; empty when there is none, or
+// when any one of them is no P-256 key: a set of keys is taken whole or not at all.
+std::vector<PublicKey> publicKeysFromPem(std::string_view pem);
 
 // An ECDSA P-256 private key with its public point, as openssl writes one without a passphrase:
 // a PEM "EC PRIVATE KEY" block (SEC 1, `openssl ecparam -name prime256v1 -genkey -noout`) that

@@ -43,20 +43,21 @@ std::string fetchSignatureFile(HttpSession& session, const FetchSettings& settin
   return file.take();
 }
 
-std::optional<PublicKey> listPublicKey(const FetchSettings& settings) {
-  if (settings.listPublicKey.empty()) return std::nullopt;
-  const std::optional<PublicKey> key = publicKeyFromPem(settings.listPublicKey);
-  if (!key) {
-    throw DownloaderError(DownloadFailure::Internal, 0, "the built-in public key is no P-256 key");
+std::vector<PublicKey> listPublicKeys(const FetchSettings& settings) {
+  if (settings.listPublicKey.empty()) return {};
+  std::vector<PublicKey> keys = publicKeysFromPem(settings.listPublicKey);
+  if (keys.empty()) {
+    throw DownloaderError(DownloadFailure::Internal, 0,
+                          "a built-in public key is no P-256 key");
   }
-  return key;
+  return keys;
 }
 
 HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
-                                 const FetchSettings& settings, const PublicKey& key,
+                                 const FetchSettings& settings, std::span<const PublicKey> keys,
                                  std::string_view list) {
   const std::string file = fetchSignature(session, settings);
-  const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, key, todayUtc());
+  const SignatureVerdict verdict = verifyListSignature(cryptography, list, file, keys, todayUtc());
   if (verdict.fault) raiseSignature(*verdict.fault, 0, verdict.detail);
   return *verdict.held;
 }

@@ -1,10 +1,12 @@
 // A list taken only when its publisher signed it: the signature fetched from beside the list and
-// checked with the public key built into the program (QUIBEX_LIST_PUBLIC_KEY).
+// checked with the public keys built into the program (QUIBEX_LIST_PUBLIC_KEY).
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "downloader/fetch_settings.h"
 #include "downloader/http_exchange.h"
@@ -14,9 +16,9 @@
 
 namespace quibex::downloader {
 
-// The key that settings want lists signed by; none when lists are taken without a signature.
-// Raises DownloaderError(Internal) for a key that is no P-256 key.
-std::optional<PublicKey> listPublicKey(const FetchSettings& settings);
+// The keys that settings trust to sign lists, any one of them enough; none when lists are taken
+// without a signature. Raises DownloaderError(Internal) when one of them is no P-256 key.
+std::vector<PublicKey> listPublicKeys(const FetchSettings& settings);
 
 // The file at signatureAddress(settings.url), fetched through session as the list was, within
 // what is left of its deadline and at most kSignatureMaxBytes. Passes on the fetch's
@@ -25,11 +27,11 @@ std::optional<PublicKey> listPublicKey(const FetchSettings& settings);
 std::string fetchSignatureFile(HttpSession& session, const FetchSettings& settings);
 
 // Fetches the signature as fetchSignatureFile does and checks it against the list's bytes and
-// key by the system's clock and cryptography. Raises DownloaderError(Signature), its
+// the trusted keys by the system's clock and cryptography. Raises DownloaderError(Signature), its
 // detail starting with what is wrong (none, changed, another key, expired, malformed), or
-// DownloaderError(Deadline). Returns the signature that holds.
+// DownloaderError(Deadline). Returns the block that holds.
 HeldSignature checkListSignature(HttpSession& session, const SignatureCheck& cryptography,
-                        const FetchSettings& settings, const PublicKey& key,
-                        std::string_view list);
+                                 const FetchSettings& settings, std::span<const PublicKey> keys,
+                                 std::string_view list);
 
 }  // namespace quibex::downloader

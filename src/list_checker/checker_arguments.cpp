@@ -42,8 +42,8 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   CheckerArguments arguments;
   std::vector<std::u16string> operands;
   std::vector<CheckerMode> modes;
-  std::optional<std::u16string> privateKey;
-  std::optional<std::u16string> publicKey;
+  std::vector<std::u16string> privateKeys;
+  std::vector<std::u16string> publicKeys;
   std::optional<std::u16string> expiryWarning;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::u16string& word = words[i];
@@ -62,9 +62,16 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
         return std::nullopt;
       }
     } else if (isOption(word, u"--key")) {
-      if (!takeValue(words, i, u"--key", privateKey)) return std::nullopt;
+      if (!takeValue(words, i, u"--key", value) || value->empty()) return std::nullopt;
+      privateKeys.push_back(*value);
     } else if (isOption(word, u"--public-key")) {
-      if (!takeValue(words, i, u"--public-key", publicKey)) return std::nullopt;
+      if (!takeValue(words, i, u"--public-key", value) || value->empty()) return std::nullopt;
+      publicKeys.push_back(*value);
+    } else if (isOption(word, u"--keep")) {
+      if (arguments.keep || !takeValue(words, i, u"--keep", arguments.keep) ||
+          arguments.keep->empty()) {
+        return std::nullopt;
+      }
     } else if (isOption(word, u"--expires")) {
       if (!takeValue(words, i, u"--expires", arguments.expires)) return std::nullopt;
     } else if (isOption(word, u"--expiry-warning")) {
@@ -107,24 +114,25 @@ std::optional<CheckerArguments> parseCheckerArguments(const std::vector<std::u16
   if (modes.size() > 1) return std::nullopt;
   arguments.mode = modes.empty() ? CheckerMode::File : modes.front();
 
-  // Each key belongs to its commands, and the expiry and the passphrase only to signing. A fetch
-  // checks the signature with the built-in key where --public-key names none.
+  // Each kind of key belongs to its commands, and the expiry, the kept blocks and the passphrase
+  // only to signing. A fetch checks the signature with the built-in key where --public-key names
+  // none.
   const bool signing = arguments.mode == CheckerMode::Sign;
   const bool verifying = arguments.mode == CheckerMode::Verify;
   const bool fetching = arguments.mode == CheckerMode::Fetch;
-  if (privateKey.has_value() != signing || (arguments.expires && !signing)) return std::nullopt;
+  if (privateKeys.empty() == signing || ((arguments.expires || arguments.keep) && !signing)) {
+    return std::nullopt;
+  }
   if (arguments.passphraseVariable && (!signing || arguments.passphraseVariable->empty())) {
     return std::nullopt;
   }
-  if (verifying ? !publicKey : publicKey && !fetching) return std::nullopt;
+  if (verifying ? publicKeys.empty() : !publicKeys.empty() && !fetching) return std::nullopt;
   if (expiryWarning) {
     const std::optional<int> days = daysOf(*expiryWarning);
     if (!days || !(verifying || fetching)) return std::nullopt;
     arguments.expiryWarningDays = *days;
   }
-  if (privateKey) arguments.key = *privateKey;
-  if (publicKey) arguments.key = *publicKey;
-  if ((privateKey || publicKey) && arguments.key.empty()) return std::nullopt;
+  arguments.keys = signing ? privateKeys : publicKeys;
 
   std::size_t next = 0;
   switch (arguments.mode) {
@@ -177,9 +185,9 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"                   [--expiry-warning DAYS] [App_ID App_Ver]\n"
          u"       quibex-list [--code-page CP] --set LIST APP VERSION\n"
          u"       quibex-list [--code-page CP] --remove LIST APP\n"
-         u"       quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME]\n"
-         u"                  [--expires YYYY-MM-DD]\n"
-         u"       quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]\n"
+         u"       quibex-list --sign LIST --key KEY.pem... [--keep OLD.sig]\n"
+         u"                   [--passphrase-env NAME] [--expires YYYY-MM-DD]\n"
+         u"       quibex-list --verify LIST --public-key PUB.pem... [--expiry-warning DAYS]\n"
          u"       quibex-list --version\n"
          u"each also with --format text or --format json\n"
          u"\n"
@@ -203,14 +211,19 @@ std::u16string checkerUsage(const std::u16string& codePageHelp) {
          u"  --set           give APP the version VERSION in LIST (added at its end when it\n"
          u"                  is not listed), and tell what its users will see\n"
          u"  --remove        take APP's records out of LIST, and tell what its users will see\n"
-         u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem,\n"
-         u"                  good through the day YYYY-MM-DD (UTC; default: " +
-         decimal(downloader::kDefaultSignatureDays) +
-         u" days on)\n"
+         u"  --sign          write LIST.sig, the signature of LIST by the private key KEY.pem\n"
+         u"                  (--key again for another key, a block each), good through the day\n"
+         u"                  YYYY-MM-DD (UTC; default: " +
+         decimal(downloader::kDefaultSignatureDays) + u" days on, at most " +
+         decimal(downloader::kMaxSignatureDays) +
+         u")\n"
+         u"  --keep OLD.sig  with --sign, also keep OLD.sig's unexpired blocks, so that the list\n"
+         u"                  now online still holds beside the new LIST.sig\n"
          u"  --passphrase-env NAME\n"
          u"                  open KEY.pem, when a passphrase protects it, with the passphrase\n"
          u"                  that the environment variable NAME holds\n"
-         u"  --verify        check LIST.sig against LIST and the public key PUB.pem\n"
+         u"  --verify        check LIST.sig against LIST and the public key PUB.pem (--public-key\n"
+         u"                  again for another key, any one of them enough)\n"
          u"  --expiry-warning DAYS  with --fetch and --verify, warn when the signature\n"
          u"                  expires within DAYS days (default " +
          decimal(kDefaultExpiryWarningDays) +

@@ -5,8 +5,9 @@
 //               [App_ID App_Ver]
 //   quibex-list [--code-page CP] --set LIST APP VERSION
 //   quibex-list [--code-page CP] --remove LIST APP
-//   quibex-list --sign LIST --key KEY.pem [--passphrase-env NAME] [--expires YYYY-MM-DD]
-//   quibex-list --verify LIST --public-key PUB.pem [--expiry-warning DAYS]
+//   quibex-list --sign LIST --key KEY.pem... [--keep OLD.sig] [--passphrase-env NAME]
+//               [--expires YYYY-MM-DD]
+//   quibex-list --verify LIST --public-key PUB.pem... [--expiry-warning DAYS]
 //   quibex-list --version
 #pragma once
 
@@ -37,9 +38,11 @@ struct CheckerArguments {
   // application and the version it gets; with --remove, the application alone.
   std::optional<std::u16string> appId;
   std::optional<std::u16string> appVer;
-  // With --sign the private key, with --verify the public one; with --fetch the public key that
-  // checks the signature, empty: the built-in key.
-  std::u16string key;
+  // With --sign the private keys, each making a block; with --verify and --fetch the public keys,
+  // any one of them trusted (none with --fetch: the built-in ones). One for each time the option
+  // is given, in their order.
+  std::vector<std::u16string> keys;
+  std::optional<std::u16string> keep;     // with --sign: the .sig whose unexpired blocks stay
   std::optional<std::u16string> expires;  // with --sign; none: the default
   // With --fetch and --verify: a signature that expires within these days is warned of, that is
   // one that holds for fewer days after today than these.

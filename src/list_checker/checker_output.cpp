@@ -90,17 +90,48 @@ void CheckerOutput::editRefusal(const std::u16string& file, const ListEdit& edit
 }
 
 void CheckerOutput::listSigned(const ListSigned& signedList) {
-  const std::string expires = downloader::formatDate(signedList.expires);
   if (format_ == OutputFormat::Json) {
+    // "key" and "expires" are the first block's, as for a file of one block; "blocks" has each.
+    auto blockJson = [](const downloader::HeldSignature& block, bool kept) {
+      return JsonDocument{
+          {"key", block.key}, {"expires", downloader::formatDate(block.expires)}, {"kept", kept}};
+    };
+    JsonDocument blocks = JsonDocument::array();
+    for (const auto& block : signedList.made) blocks.push_back(blockJson(block, false));
+    for (const auto& block : signedList.kept) blocks.push_back(blockJson(block, true));
+    JsonDocument dropped = JsonDocument::array();
+    for (const DroppedBlock& block : signedList.dropped) {
+      dropped.push_back({{"key", block.block.key},
+                         {"expires", downloader::formatDate(block.block.expires)},
+                         {"reason", encodeUtf8(block.reason)}});
+    }
+    const downloader::HeldSignature& first = signedList.made.front();
     return writeJson(system_, JsonDocument{{"file", encodeUtf8(signedList.file)},
                                            {"signature", encodeUtf8(signedList.signature)},
-                                           {"key", signedList.keyName},
-                                           {"expires", expires}});
+                                           {"key", first.key},
+                                           {"expires", downloader::formatDate(first.expires)},
+                                           {"blocks", blocks},
+                                           {"dropped", dropped}});
   }
-  system_.writeReport(visibleText(signedList.signature) + u": " + visibleText(signedList.file) +
-                      u" (" + decimal(signedList.listSize) + u" bytes) signed with the key " +
-                      ascii(signedList.keyName) + u", good through " + ascii(expires) +
-                      u" (UTC)\n");
+  const std::u16string signature = visibleText(signedList.signature) + u": ";
+  auto blockText = [](const downloader::HeldSignature& block) {
+    return u"the key " + ascii(block.key) + u", good through " +
+           ascii(downloader::formatDate(block.expires)) + u" (UTC)";
+  };
+  for (const downloader::HeldSignature& block : signedList.made) {
+    system_.writeReport(signature + visibleText(signedList.file) + u" (" +
+                        decimal(signedList.listSize) + u" bytes) signed with " + blockText(block) +
+                        u"\n");
+  }
+  const std::u16string from = visibleText(signedList.keptFrom);
+  for (const downloader::HeldSignature& block : signedList.kept) {
+    system_.writeReport(signature + u"kept from " + from + u" the block by " + blockText(block) +
+                        u"\n");
+  }
+  for (const DroppedBlock& block : signedList.dropped) {
+    system_.writeReport(signature + u"left out from " + from + u" the block by " +
+                        blockText(block.block) + u": " + block.reason + u"\n");
+  }
 }
 
 void CheckerOutput::verification(const std::u16string& file, const SignatureReport& signature) {

@@ -17,13 +17,22 @@
 
 namespace quibex::checker {
 
-// A list signed: the signature file written, the key that signed it and the day it holds through.
+// A block of an old signature file that --sign left out of the new one, and why.
+struct DroppedBlock {
+  downloader::HeldSignature block;
+  std::u16string reason;
+};
+
+// A list signed: the signature file written, the blocks made in it (a key each, with the day
+// they hold through), and with --keep the old file's blocks kept after them and those left out.
 struct ListSigned {
   std::u16string file;
   std::u16string signature;
   std::size_t listSize = 0;
-  std::string keyName;  // "sha256:" and the key's digest
-  std::chrono::sys_days expires;
+  std::vector<downloader::HeldSignature> made;
+  std::u16string keptFrom;
+  std::vector<downloader::HeldSignature> kept;
+  std::vector<DroppedBlock> dropped;
 };
 
 class CheckerOutput {

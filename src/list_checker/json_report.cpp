@@ -152,7 +152,9 @@ json signatureJson(const SignatureReport& report) {
   json entry = {{"file", encodeUtf8(report.file)}, {"checked", report.checked}};
   if (report.checked) {
     const downloader::SignatureVerdict& verdict = report.verdict;
-    entry["keyFile"] = report.keyFile ? json(encodeUtf8(*report.keyFile)) : json(nullptr);
+    json files = json::array();
+    for (const std::u16string& file : report.keyFiles) files.push_back(encodeUtf8(file));
+    entry["keyFiles"] = std::move(files);
     entry["holds"] = !verdict.fault;
     if (verdict.fault) entry["fault"] = downloader::signatureFaultKind(*verdict.fault);
     if (!verdict.detail.empty()) entry["detail"] = verdict.detail;

@@ -38,12 +38,17 @@ ExitStatus checkChanges(const CheckerArguments& arguments, const CodePages& code
   return warned ? ExitStatus::Warnings : ExitStatus::Clean;
 }
 
-// The settings of the fetch: the built-in ones, with the key of --public-key where it names one.
+// The settings of the fetch: the built-in ones, with the keys of --public-key where it names any.
 downloader::FetchSettings fetchSettingsOf(const CheckerArguments& arguments,
                                           CheckerSystem& system,
                                           const downloader::FetchSettings& builtIn) {
   downloader::FetchSettings settings = builtIn;
-  if (!arguments.key.empty()) settings.listPublicKey = publicKeyText(system, arguments.key);
+  if (!arguments.keys.empty()) {
+    settings.listPublicKey.clear();
+    for (const std::u16string& name : arguments.keys) {
+      settings.listPublicKey += publicKeyText(system, name);
+    }
+  }
   return settings;
 }
 
@@ -63,7 +68,7 @@ ExitStatus checkFetched(const CheckerArguments& arguments, const CodePages& code
     return ExitStatus::Failed;
   }
   SignatureReport& signature = fetched.signature;
-  if (!arguments.key.empty()) signature.keyFile = arguments.key;
+  signature.keyFiles = arguments.keys;
   signature.warning =
       signature.verdict.held
           ? expiryWarning(*signature.verdict.held, downloader::todayUtc(),
@@ -82,8 +87,9 @@ std::u16string versionText(const downloader::BuildDescription& build, CheckerSys
          decodeUtf8(build.productName) + u"\n" +
          decodeUtf8(downloader::fetchSettingsText(
              build.settings, system.downloader().signatureCheck(),
-             "(--fetch checks the list's signature with it, as the downloader does)",
-             "none built in: --fetch checks a signature only with --public-key PUB.pem"));
+             {"(--fetch checks the list's signature with it, as the downloader does)",
+              "--fetch checks the list's signature with them, as the downloader does",
+              "none built in: --fetch checks a signature only with --public-key PUB.pem"}));
 }
 
 ExitStatus run(const std::vector<std::u16string>& words, CheckerSystem& system,

@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "downloader/download_failure.h"
 #include "downloader/encrypted_private_key.h"
@@ -95,42 +98,120 @@ std::chrono::sys_days expiryOf(const CheckerArguments& arguments) {
     throw Refusal{u"--expires " + *arguments.expires + u" has passed (today is " +
                   ascii(downloader::formatDate(today)) + u" in UTC)"};
   }
+  // Nor one that whoever holds the server could keep serving for years.
+  const std::chrono::sys_days last = today + std::chrono::days(downloader::kMaxSignatureDays);
+  if (*date > last) {
+    throw Refusal{u"--expires " + *arguments.expires + u" is more than " +
+                  decimal(downloader::kMaxSignatureDays) + u" days ahead (the last day it may be "
+                  u"is " + ascii(downloader::formatDate(last)) +
+                  u"): whoever controls the server can keep a signed list up until it expires"};
+  }
   return *date;
+}
+
+// The public keys in the file that one --public-key names: each of its PEM blocks, as the
+// downloader's build takes them.
+std::vector<PublicKey> readPublicKeys(CheckerSystem& system, const std::u16string& name) {
+  return downloader::publicKeysFromPem(publicKeyText(system, name));
+}
+
+// The blocks of the old signature file that the new one keeps after its own, and those it
+// leaves out: the expired ones, and those beyond what a signature file may hold. The kept blocks
+// are the old file's first ones, which it made for the list it was written beside.
+struct KeptBlocks {
+  std::string text;
+  std::vector<downloader::HeldSignature> kept;
+  std::vector<DroppedBlock> dropped;
+};
+
+KeptBlocks keptBlocks(CheckerSystem& system, const std::u16string& name, std::size_t made) {
+  const std::string file = readFile(system, name, u"signature");
+  std::string problem;
+  const auto blocks = downloader::parseSignatureFile(file, problem);
+  if (!blocks) {
+    throw Refusal{u"--keep " + visibleText(name) + u" is no signature file: " + ascii(problem)};
+  }
+  const std::chrono::sys_days today = downloader::todayUtc();
+  KeptBlocks result;
+  for (const downloader::SignatureBlock& block : *blocks) {
+    const downloader::HeldSignature named{block.key, block.expires};
+    if (block.expires < today) {
+      result.dropped.push_back({named, u"it expired at the end of " +
+                                           ascii(downloader::formatDate(block.expires)) +
+                                           u" (UTC)"});
+    } else if (made + result.kept.size() == downloader::kSignatureMaxBlocks) {
+      result.dropped.push_back({named, u"a signature file holds at most " +
+                                           decimal(downloader::kSignatureMaxBlocks) +
+                                           u" blocks"});
+    } else {
+      result.text += block.text;
+      result.kept.push_back(named);
+    }
+  }
+  return result;
 }
 
 ExitStatus sign(const CheckerArguments& arguments, CheckerSystem& system, CheckerOutput& output) {
   const std::chrono::sys_days expires = expiryOf(arguments);
   const std::string list = readFile(system, arguments.file, u"list");
-  const PrivateKey privateKey =
-      readPrivateKey(system, arguments.key, arguments.passphraseVariable);
-  const PublicKey key{downloader::subjectPublicKeyInfo(privateKey.point), privateKey.point};
-  const std::string header = downloader::signedHeader(cryptography(system), key, expires);
-  const std::string file = downloader::signatureFile(
-      header, downloader::derFromRawSignature(cryptography(system).sign(
-                  privateKey, downloader::signedMessage(header, list))));
-  // The file is read back as the downloader reads it before it is written: a key whose public
-  // half is not its private key's is found here.
-  const SignatureVerdict verdict = downloader::verifyListSignature(
-      cryptography(system), list, file, key, downloader::todayUtc());
-  if (verdict.fault) throw Refusal{u"the signature made does not hold: " + ascii(verdict.detail)};
-  const std::u16string signature = signatureName(arguments.file);
-  try {
-    replaceFile(system, signature, file);
-  } catch (const downloader::ReplacementRefused& refused) {
-    throw Refusal{keptBecause(visibleText(signature), refused)};
-  } catch (const downloader::DownloaderError& failure) {
-    throw Refusal{visibleText(signature) + u" cannot be written: " + failureText(failure)};
+  if (arguments.keys.size() > downloader::kSignatureMaxBlocks) {
+    throw Refusal{u"a signature file holds at most " + decimal(downloader::kSignatureMaxBlocks) +
+                  u" blocks, a key each"};
   }
-  output.listSigned({arguments.file, signature, list.size(),
-                     downloader::keyName(cryptography(system), key), expires});
+  ListSigned signedList;
+  signedList.file = arguments.file;
+  signedList.signature = signatureName(arguments.file);
+  signedList.listSize = list.size();
+  std::vector<PublicKey> keys;
+  std::string file;
+  for (const std::u16string& name : arguments.keys) {
+    const PrivateKey privateKey = readPrivateKey(system, name, arguments.passphraseVariable);
+    const PublicKey key{downloader::subjectPublicKeyInfo(privateKey.point), privateKey.point};
+    const std::string keyName = downloader::keyName(cryptography(system), key);
+    for (const downloader::HeldSignature& earlier : signedList.made) {
+      if (earlier.key == keyName) throw Refusal{visibleText(name) + u" holds a key given before"};
+    }
+    const std::string header = downloader::signedHeader(cryptography(system), key, expires);
+    file += downloader::signatureFile(
+        header, downloader::derFromRawSignature(cryptography(system).sign(
+                    privateKey, downloader::signedMessage(header, list))));
+    keys.push_back(key);
+    signedList.made.push_back({keyName, expires});
+  }
+  if (arguments.keep) {
+    KeptBlocks kept = keptBlocks(system, *arguments.keep, keys.size());
+    file += kept.text;
+    signedList.keptFrom = *arguments.keep;
+    signedList.kept = std::move(kept.kept);
+    signedList.dropped = std::move(kept.dropped);
+  }
+  // The file is read back as the downloader reads it before it is written, once for each key as
+  // a downloader trusting it alone would: a key whose public half is not its private key's is
+  // found here.
+  for (const PublicKey& key : keys) {
+    const SignatureVerdict verdict = downloader::verifyListSignature(
+        cryptography(system), list, file, std::span(&key, 1), downloader::todayUtc());
+    if (verdict.fault) throw Refusal{u"the signature made does not hold: " + ascii(verdict.detail)};
+  }
+  try {
+    replaceFile(system, signedList.signature, file);
+  } catch (const downloader::ReplacementRefused& refused) {
+    throw Refusal{keptBecause(visibleText(signedList.signature), refused)};
+  } catch (const downloader::DownloaderError& failure) {
+    throw Refusal{visibleText(signedList.signature) + u" cannot be written: " +
+                  failureText(failure)};
+  }
+  output.listSigned(signedList);
   return ExitStatus::Clean;
 }
 
 ExitStatus verify(const CheckerArguments& arguments, CheckerSystem& system,
                   CheckerOutput& output) {
   const std::string list = readFile(system, arguments.file, u"list");
-  const std::optional<PublicKey> key =
-      downloader::publicKeyFromPem(publicKeyText(system, arguments.key));
+  std::vector<PublicKey> keys;
+  for (const std::u16string& name : arguments.keys) {
+    for (PublicKey& key : readPublicKeys(system, name)) keys.push_back(std::move(key));
+  }
   std::optional<std::string> signature;
   try {
     signature = readAllBytes(system.file(signatureName(arguments.file)));
@@ -143,9 +224,9 @@ ExitStatus verify(const CheckerArguments& arguments, CheckerSystem& system,
   const std::chrono::sys_days today = downloader::todayUtc();
   SignatureReport report;
   report.file = signatureName(arguments.file);
-  report.keyFile = arguments.key;
+  report.keyFiles = arguments.keys;
   report.verdict =
-      downloader::verifyListSignature(cryptography(system), list, signature, *key, today);
+      downloader::verifyListSignature(cryptography(system), list, signature, keys, today);
   if (report.verdict.held) {
     report.warning = expiryWarning(*report.verdict.held, today, arguments.expiryWarningDays);
   }
@@ -170,7 +251,7 @@ ExitStatus refusingWithReason(const CheckerArguments& arguments, CheckerSystem& 
 
 std::string publicKeyText(CheckerSystem& system, const std::u16string& name) {
   std::string text = readFile(system, name, u"public key");
-  if (!downloader::publicKeyFromPem(text)) {
+  if (downloader::publicKeysFromPem(text).empty()) {
     throw Refusal{visibleText(name) +
                   u" holds no ECDSA P-256 public key (openssl ec -in key.pem -pubout -out "
                   u"public.pem makes one)"};

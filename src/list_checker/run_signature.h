@@ -16,17 +16,18 @@ struct Refusal {
   std::u16string reason;
 };
 
-// The PEM text of the public key in the file of this name, once it is known to hold a P-256
-// key. Raises Refusal when the file cannot be read or holds none.
+// The PEM text of the public keys in the file of this name, once it is known to hold P-256
+// keys alone. Raises Refusal when the file cannot be read or holds none.
 std::string publicKeyText(CheckerSystem& system, const std::u16string& name);
 
-// --sign: writes LIST.sig and returns Clean, or Failed with the reason when it cannot.
+// --sign: writes LIST.sig, a block for each --key and with --keep the old file's unexpired
+// blocks after them, and returns Clean; or Failed with the reason when it cannot.
 ExitStatus runListSigning(const CheckerArguments& arguments, CheckerSystem& system,
                           CheckerOutput& output);
 
-// --verify: Clean when LIST.sig holds for LIST and the public key and has not expired, Warnings
-// when it expires within the days of --expiry-warning; otherwise Failed, naming the failure
-// "signature" and what is wrong.
+// --verify: Clean when a block of LIST.sig by one of the public keys holds for LIST and has not
+// expired, Warnings when it expires within the days of --expiry-warning; otherwise Failed,
+// naming the failure "signature" and what is wrong.
 ExitStatus runListVerification(const CheckerArguments& arguments, CheckerSystem& system,
                                CheckerOutput& output);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "downloader/list_signature.h"
 
@@ -15,8 +16,8 @@ struct SignatureReport {
   // False where there was no key to check it with: the checker has none built in, and
   // --public-key named none.
   bool checked = true;
-  // The --public-key file that the key came from; none: the key built into the checker.
-  std::optional<std::u16string> keyFile;
+  // The --public-key files that the keys came from; none: the keys built into the checker.
+  std::vector<std::u16string> keyFiles;
   downloader::SignatureVerdict verdict;  // when checked
   // When not checked: whether a signature file is there (none: that could not be told), and
   // what the server answered where there is none.

@@ -117,8 +117,12 @@ std::u16string signatureText(const SignatureReport& report) {
     return u"signature: " + ascii(downloader::signatureFaultName(*verdict.fault)) + u": " +
            ascii(verdict.detail);
   }
-  const std::u16string key = report.keyFile ? u"the key in " + visibleText(*report.keyFile)
-                                            : std::u16string(u"the key built in");
+  std::u16string key = report.keyFiles.size() > 1 ? u"the keys in " : u"the key in ";
+  for (const std::u16string& file : report.keyFiles) {
+    if (&file != &report.keyFiles.front()) key += u", ";
+    key += visibleText(file);
+  }
+  if (report.keyFiles.empty()) key = u"the key built in";
   return u"the signature holds: signed by " + ascii(verdict.held->key) + u", good through " +
          ascii(downloader::formatDate(verdict.held->expires)) + u" (UTC), checked with " + key;
 }

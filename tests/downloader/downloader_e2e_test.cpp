@@ -33,13 +33,15 @@ PairOutcome runPair(Scratch& scratch, const std::map<std::string, std::string>& 
   scratch.environment["PATH"] = QUIBEX_RECORDING_DOWNLOADER_DIR ":/usr/bin:/bin";
   scratch.environment["QUIBEX_DOWNLOADER_RECORD"] = (scratch.root() / "downloader").string();
   for (const auto& [name, value] : extra) scratch.environment[name] = value;
+  // A run before this one in the same scratch folder left its status.
+  const fs::path status = scratch.root() / "downloader.status";
+  fs::remove(status);
   PairOutcome outcome;
   e2e::QuibexRun run(scratch, {"demo-app", "1.0"});
   EXPECT_TRUE(run.waitForExit()) << "quibex still running";
   EXPECT_EQ(run.exitStatus(), 0);
   EXPECT_EQ(run.standardError(), "");
   outcome.boxes = run.boxes();
-  const fs::path status = scratch.root() / "downloader.status";
   EXPECT_TRUE(waitUntil([&] { return fs::exists(status); })) << "the downloader still runs";
   outcome.downloaderStatus = std::stoi(readFile(status).value_or("-1"));
   outcome.downloaderError = readFile(scratch.root() / "downloader.stderr").value_or("");
@@ -252,14 +254,185 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt, "another key"},
         SignatureCase{"Expired", kList, Signing{kList, "publisher", "2020-01-31"},
                       std::nullopt, "expired"},
-        SignatureCase{"SignatureOverTheLimit", kList, std::nullopt, std::string(4096, 'x'),
-                      "malformed"},
+        SignatureCase{"SignatureOverTheLimit", kList, std::nullopt,
+                      std::string(downloader::kSignatureMaxBytes + 1, 'x'), "malformed"},
         SignatureCase{"NoSignatureFile", kList, std::nullopt, "<html>not found</html>\n",
                       "malformed"}),
     [](const testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
 
 std::map<std::string, std::string> downloaderEnvironment() {
   return {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}};
+}
+
+// --- Several blocks in a signature file: a change of keys, and a release without a gap ---
+
+const std::map<std::string, std::string> kTwoKeysVariant = {
+    {"QUIBEX_DOWNLOADER_VARIANT", QUIBEX_TWO_KEYS_TEST_DOWNLOADER}};
+
+// A signature file of a block by each key, each made with openssl alone as the guide shows.
+std::string blocksBy(const fs::path& folder, const std::vector<std::string>& keys,
+                     const std::string& list = kList) {
+  std::string file;
+  for (const std::string& key : keys) {
+    file += signatureFor(list, folder / key, QUIBEX_TEST_LIST_KEYS, key, "2999-12-31");
+  }
+  return file;
+}
+
+struct BlocksCase {
+  std::string name;
+  const std::map<std::string, std::string>* variant;
+  std::vector<std::string> keys;  // a block by each, in this order
+  bool saved;
+};
+
+class SignatureBlocks : public testing::TestWithParam<BlocksCase> {};
+
+TEST_P(SignatureBlocks, SaveTheListWhenABlockByATrustedKeyHolds) {
+  const BlocksCase& testCase = GetParam();
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"}, kList, "good",
+                    blocksBy(scratch.root() / "signing", testCase.keys));
+  const PairOutcome outcome = runPair(scratch, *testCase.variant);
+  if (testCase.saved) {
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+    EXPECT_EQ(outcome.downloaderStatus, 0);
+    EXPECT_EQ(outcome.downloaderError, "");
+  } else {
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
+    EXPECT_EQ(outcome.downloaderStatus, downloader::exitStatus(DownloadFailure::Signature));
+    EXPECT_NE(outcome.downloaderError.find("): another key: "), std::string::npos)
+        << outcome.downloaderError;
+  }
+  EXPECT_EQ(outcome.leftInFolder, Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignatureBlocks,
+    testing::Values(
+        // A block by a key that the downloader does not trust, beside a good one.
+        BlocksCase{"UntrustedBesideTheGoodBlock", &kSigningVariant, {"other", "publisher"}, true},
+        // The downloader that trusts the old key and its successor takes either, or both.
+        BlocksCase{"TwoKeysTrustedSignedByTheOld", &kTwoKeysVariant, {"publisher"}, true},
+        BlocksCase{"TwoKeysTrustedSignedByTheNew", &kTwoKeysVariant, {"successor"}, true},
+        BlocksCase{"TwoKeysTrustedSignedByBoth", &kTwoKeysVariant, {"publisher", "successor"},
+                   true},
+        BlocksCase{"TwoKeysTrustedSignedByAnother", &kTwoKeysVariant, {"other"}, false},
+        // Why the downloader that trusts both ships first: the old one refuses the new key.
+        BlocksCase{"OldKeyTrustedSignedByTheNew", &kSigningVariant, {"successor"}, false}),
+    [](const testing::TestParamInfo<BlocksCase>& info) { return info.param.name; });
+
+// The publisher's own quibex-list --sign in folder, with these words after the list's name;
+// its report, after which folder/kez.csv.sig is the new signature file.
+std::string signWithChecker(const fs::path& folder, const std::vector<std::string>& words) {
+  std::vector<std::string> command = {QUIBEX_LIST_BINARY, "--sign", "kez.csv"};
+  command.insert(command.end(), words.begin(), words.end());
+  Child checker(command, folder, downloaderEnvironment(), folder / "checker-output");
+  EXPECT_TRUE(checker.waitForExit());
+  const std::string said = readFile(folder / "checker-output").value_or("");
+  EXPECT_EQ(checker.exitStatus(), 0) << said;
+  return said;
+}
+
+const std::string kNewList = "other-app,5.1\r\ndemo-app,3.0\r\n";
+const std::string kPublisherKey = QUIBEX_TEST_LIST_KEYS "/publisher.pem";
+
+// The guide's release step: the new list signed with --keep of the signature online, that
+// signature published first and the new list after it. Every pair of files that a user's
+// downloader can meet on the way is taken; the pair that the other order would leave is not.
+TEST(SignedRelease, TheNewSignatureFirstThenTheNewListLeaveNoGap) {
+  Scratch scratch;
+  const fs::path publisher = scratch.root() / "publisher";
+  fs::create_directories(publisher);
+  std::ofstream(publisher / "kez.csv", std::ios::binary) << kList;
+  signWithChecker(publisher, {"--key", kPublisherKey});
+  fs::rename(publisher / "kez.csv.sig", publisher / "online.sig");
+  std::ofstream(publisher / "kez.csv", std::ios::binary | std::ios::trunc) << kNewList;
+  const std::string report =
+      signWithChecker(publisher, {"--key", kPublisherKey, "--keep", "online.sig"});
+  EXPECT_NE(report.find("kez.csv.sig: kept from online.sig the block by the key sha256:"),
+            std::string::npos)
+      << report;
+  const std::string online = readFile(publisher / "online.sig").value_or("");
+  const std::string released = readFile(publisher / "kez.csv.sig").value_or("");
+  ASSERT_TRUE(released.ends_with(online)) << released;
+
+  struct Stage {
+    const char* name;
+    const std::string* list;
+    const std::string* signature;
+    std::optional<std::u16string> shown;  // none: the cannot-reach box
+  };
+  const Stage stages[] = {
+      {"before the release", &kList, &online, u"2.0"},
+      {"the new signature published", &kList, &released, u"2.0"},
+      {"the new list published", &kNewList, &released, u"3.0"},
+      // The gap of the other order: the new list beside the old signature.
+      {"the new list before its signature", &kNewList, &online, std::nullopt},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    // A folder of its own for each server, whose readiness is a file in it.
+    TestServer server(scratch.root() / ("server " + std::string(stage.name)), {"serve"},
+                      *stage.list, "good", *stage.signature);
+    const PairOutcome outcome = runPair(scratch, kSigningVariant);
+    if (stage.shown) {
+      EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(*stage.shown)});
+      EXPECT_EQ(outcome.downloaderStatus, 0) << outcome.downloaderError;
+    } else {
+      EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
+      EXPECT_NE(outcome.downloaderError.find("): changed: "), std::string::npos)
+          << outcome.downloaderError;
+    }
+  }
+}
+
+// A kept block that has expired is left out: the new file holds the new list's block alone, and
+// the old list beside it is refused as changed, not taken.
+TEST(SignedRelease, AKeptBlockThatExpiredIsLeftOut) {
+  Scratch scratch;
+  const fs::path publisher = scratch.root() / "publisher";
+  fs::create_directories(publisher);
+  std::ofstream(publisher / "online.sig", std::ios::binary)
+      << signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
+                      "2020-01-31");
+  std::ofstream(publisher / "kez.csv", std::ios::binary) << kNewList;
+  const std::string report =
+      signWithChecker(publisher, {"--key", kPublisherKey, "--keep", "online.sig"});
+  EXPECT_NE(report.find("kez.csv.sig: left out from online.sig the block by the key sha256:"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(": it expired at the end of 2020-01-31 (UTC)\n"), std::string::npos)
+      << report;
+  const std::string released = readFile(publisher / "kez.csv.sig").value_or("");
+  EXPECT_EQ(released.find("expires 2020-01-31"), std::string::npos) << released;
+  EXPECT_EQ(released.find("quibex-list-signature 1", 1), std::string::npos) << released;
+
+  {
+    TestServer server(scratch.root() / "new-list-server", {"serve"}, kNewList, "good", released);
+    const PairOutcome outcome = runPair(scratch, kSigningVariant);
+    EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"3.0")});
+    EXPECT_EQ(outcome.downloaderStatus, 0) << outcome.downloaderError;
+  }
+  TestServer server(scratch.root() / "old-list-server", {"serve"}, kList, "good", released);
+  const PairOutcome outcome = runPair(scratch, kSigningVariant);
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::cannotReachBox()});
+  EXPECT_NE(outcome.downloaderError.find("): changed: "), std::string::npos)
+      << outcome.downloaderError;
+}
+
+// The list's address has a query: the signature is asked for at the list's path with .sig after
+// it, the query kept.
+TEST(SignedList, TheSignatureOfAListAddressWithAQueryKeepsTheQuery) {
+  Scratch scratch;
+  TestServer server(scratch.root() / "server", {"serve"}, kList, "good",
+                    blocksBy(scratch.root() / "signing", {"publisher"}));
+  const PairOutcome outcome =
+      runPair(scratch, {{"QUIBEX_DOWNLOADER_VARIANT", QUIBEX_SIGNED_QUERY_TEST_DOWNLOADER}});
+  EXPECT_EQ(outcome.boxes, std::vector<Box>{e2e::newVersionBox(u"2.0")});
+  EXPECT_EQ(outcome.downloaderStatus, 0) << outcome.downloaderError;
+  EXPECT_EQ(server.requests(), (Names{"GET /kez.csv?v=1 " + kSettings.userAgent,
+                                      "GET /kez.csv.sig?v=1 " + kSettings.userAgent}));
 }
 
 // The folder is watched while a list arrives a byte at a time: the list's name names the earlier
@@ -325,6 +498,10 @@ TEST(DownloaderAlone, VersionAndHelpAnswerWithoutFetchingOrWriting) {
       signatureFor(kList, scratch.root() / "signing", QUIBEX_TEST_LIST_KEYS, "publisher",
                    "2999-12-31")
           .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
+  const std::string successorLine =
+      signatureFor(kList, scratch.root() / "signing-successor", QUIBEX_TEST_LIST_KEYS,
+                   "successor", "2999-12-31")
+          .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
   const std::string common = "List address: https://quibex.test:8443/kez.csv\n"
                              "Deadline: 5 seconds for the whole fetch\n"
                              "Size limit: " + std::to_string(kSettings.maxBytes) + " bytes\n";
@@ -342,6 +519,10 @@ TEST(DownloaderAlone, VersionAndHelpAnswerWithoutFetchingOrWriting) {
        {"NAPLOX.exe " + version + ", the version list downloader of ",
         "\n" + common + "Public key: " + keyLine +
             " (a list is saved only when its signature by this key holds)\n"}},
+      {QUIBEX_TWO_KEYS_TEST_DOWNLOADER, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ",
+        "\n" + common + "Public keys: a list is saved only when its signature by one of these "
+                        "keys holds\n  " + keyLine + "\n  " + successorLine + "\n"}},
       {QUIBEX_TEST_DOWNLOADER, "--help",
        {"Usage: NAPLOX.exe LIST\n", "  2  command-line: the command line was refused\n",
         " 13  turn: "}},

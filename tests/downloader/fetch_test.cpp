@@ -118,7 +118,7 @@ std::vector<SignatureFailureCase> signatureFailures() {
   FakeDownloaderSystem::Script changed = signedList();
   changed.chunks = {"a,1", "\r\nb,3"};
   FakeDownloaderSystem::Script tooLarge = signedList();
-  tooLarge.signature = std::string(2000, 'x');
+  tooLarge.signature = std::string(kSignatureMaxBytes + 1, 'x');
   FakeDownloaderSystem::Script deadline = signedList();
   deadline.signatureFailure = DownloaderError(DownloadFailure::Deadline, 28, "too slow");
   FakeDownloaderSystem::Script broken = signedList();

@@ -54,6 +54,38 @@ TEST(ProgramTexts, TheVersionNamesTheKeyByItsHash) {
       << *text;
 }
 
+// Two keys, as while a publisher changes keys: each on a line of its own, in the build's order;
+// and a set of keys with one that is no key names the fault instead.
+TEST(ProgramTexts, TheVersionNamesEveryTrustedKey) {
+  const std::string first =
+      "-----BEGIN PUBLIC KEY-----\n"
+      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEpa9n5D0/dJr1Ta83wo7Ck5HZ5OLj\n"
+      "zrlqA1ysfV5G2Z9GEv/2eBMumWfCIRDYgOirLIEEyGn17KV0lEGJ3eQGnw==\n"
+      "-----END PUBLIC KEY-----\n";
+  const std::string second =
+      "-----BEGIN PUBLIC KEY-----"
+      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEdW79pdLzjOF6EnWnLDX4Lk9vIXJW"
+      "WKZmMum4Gn/yWY5dHw6f3cbJOtO2TwYenlzG63lH6xigk8x5iyecnuhUgQ=="
+      "-----END PUBLIC KEY-----";
+  BuildDescription build = kUnsigned;
+  build.settings.listPublicKey = second + first;
+  const std::optional<std::string> text = answer({u"--version"}, build);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->ends_with(
+      "\nPublic keys: a list is saved only when its signature by one of these keys holds\n"
+      "  sha256:eb204e11979c234dec348bb45d5e7cc43a7a7f8ef16d65cc8f03e9816defedd0\n"
+      "  sha256:6d3dcf34254b483c45f08f4905e97877637eba6693657ca1fae61bbc7da43f19\n"))
+      << *text;
+
+  build.settings.listPublicKey =
+      first + "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
+  const std::optional<std::string> broken = answer({u"--version"}, build);
+  ASSERT_TRUE(broken);
+  EXPECT_TRUE(broken->ends_with(
+      "\nPublic key: a built-in public key is no P-256 key: every list is refused\n"))
+      << *broken;
+}
+
 TEST(ProgramTexts, TheHelpGivesTheUsageAndEveryExitStatus) {
   const std::optional<std::string> text = answer({u"--help"});
   ASSERT_TRUE(text);

@@ -17,7 +17,9 @@ TEST(Base64, RoundTripsAndRefusesWhatIsNotBase64) {
     EXPECT_EQ(encodeBase64(bytes), text);
     EXPECT_EQ(decodeBase64(text), bytes) << text;
   }
-  for (const char* bad : {"TQ=", "T===", "TQ==TQ==", "TW Fu", "TWF\n", "TQ=a", "****"}) {
+  // TR== and TWG= carry bits past the bytes that TQ== and TWE= hold.
+  for (const char* bad :
+       {"TQ=", "T===", "TQ==TQ==", "TW Fu", "TWF\n", "TQ=a", "****", "TR==", "TWG=", "AP/="}) {
     EXPECT_EQ(decodeBase64(bad), std::nullopt) << bad;
   }
 }

@@ -490,5 +490,82 @@ TEST_F(ListChecker, SignsWithAKeyProtectedByAPassphrase) {
   EXPECT_EQ(holds.exitStatus, 0) << holds.output;
 }
 
+// Two keys and a kept block on CNG: quibex-list.exe signs with the publisher's key and its
+// successor, keeps the old file's block that has not expired and leaves out the one that has;
+// each key's public half verifies, openssl checks the second block alone, and an expiry past the
+// bound is refused.
+TEST_F(ListChecker, SignsWithTwoKeysAndKeepsTheUnexpiredBlocks) {
+  const std::string folder = folder_.string();
+  for (const char* name : {"publisher.pem", "publisher.pub.pem", "successor.pem",
+                           "successor.pub.pem"}) {
+    std::filesystem::copy_file(programs().listKeys / name, file(name));
+  }
+  const std::string oldList = "Editor,3.2\r\n";
+  writeFile(file("kez.csv"), oldList);
+  ASSERT_EQ(check({"--sign", "kez.csv", "--key", "publisher.pem"}).exitStatus, 0);
+  std::filesystem::rename(file("kez.csv.sig"), file("old.sig"));
+  // A block that expired, made with openssl as the guide shows, after the one that holds.
+  ASSERT_EQ(std::system(("cd '" + folder + "' && { printf 'quibex-list-signature 1\\nkey "
+                         "sha256:'; openssl pkey -pubin -in publisher.pub.pem -outform DER | "
+                         "sha256sum | cut -d' ' -f1; printf 'expires 2020-01-31\\n'; } > header "
+                         "&& cat header kez.csv > signed && openssl dgst -sha256 -sign "
+                         "publisher.pem -out signature.der signed && { cat header; printf "
+                         "'signature '; base64 -w0 signature.der; echo; } >> old.sig")
+                            .c_str()),
+            0);
+
+  const std::string newList = "Editor,3.3\r\n";
+  writeFile(file("kez.csv"), newList);
+  const ConsoleRun sign = check({"--sign", "kez.csv", "--key", "publisher.pem", "--key",
+                                 "successor.pem", "--keep", "old.sig"});
+  ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
+  const std::string blockBy = "signed with the key sha256:";
+  EXPECT_NE(sign.output.find(blockBy), std::string::npos) << sign.output;
+  EXPECT_NE(sign.output.find(blockBy, sign.output.find(blockBy) + 1), std::string::npos)
+      << sign.output;
+  EXPECT_NE(sign.output.find("kez.csv.sig: kept from old.sig the block by the key sha256:"),
+            std::string::npos)
+      << sign.output;
+  EXPECT_NE(sign.output.find(": it expired at the end of 2020-01-31 (UTC)\r\n"),
+            std::string::npos)
+      << sign.output;
+  const std::string written = readFile(file("kez.csv.sig")).value_or("");
+  std::size_t blocks = 0;
+  for (std::size_t at = written.find("quibex-list-signature 1\n"); at != std::string::npos;
+       at = written.find("quibex-list-signature 1\n", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 3u) << written;
+  EXPECT_EQ(written.find("expires 2020-01-31"), std::string::npos) << written;
+
+  for (const char* key : {"publisher.pub.pem", "successor.pub.pem"}) {
+    const ConsoleRun holds = check({"--verify", "kez.csv", "--public-key", key});
+    EXPECT_EQ(holds.exitStatus, 0) << key << ": " << holds.output;
+  }
+  // The second block, lines 5 to 8, is the successor's: openssl checks it alone.
+  EXPECT_EQ(std::system(("cd '" + folder + "' && sed -n 5,7p kez.csv.sig > signed && cat "
+                         "kez.csv >> signed && sed -n '8s/^signature //p' kez.csv.sig | base64 -d "
+                         "> signature.der && openssl dgst -sha256 -verify successor.pub.pem "
+                         "-signature signature.der signed >/dev/null").c_str()),
+            0);
+  // The list still online holds beside the new file, by its kept block.
+  writeFile(file("kez.csv"), oldList);
+  const ConsoleRun kept = check({"--verify", "kez.csv", "--public-key", "publisher.pub.pem"});
+  EXPECT_EQ(kept.exitStatus, 0) << kept.output;
+  const ConsoleRun notKept = check({"--verify", "kez.csv", "--public-key", "successor.pub.pem"});
+  EXPECT_EQ(notKept.exitStatus, 2) << notKept.output;
+
+  const std::chrono::sys_days today = downloader::todayUtc();
+  const std::string tooLate = downloader::formatDate(today + std::chrono::days(367));
+  const std::string lastDay = downloader::formatDate(today + std::chrono::days(366));
+  const ConsoleRun tooFar =
+      check({"--sign", "kez.csv", "--key", "publisher.pem", "--expires", tooLate});
+  EXPECT_EQ(tooFar.exitStatus, 2);
+  EXPECT_EQ(tooFar.errors, "quibex-list: --expires " + tooLate +
+                               " is more than 366 days ahead (the last day it may be is " +
+                               lastDay + "): whoever controls the server can keep a "
+                               "signed list up until it expires\r\n");
+}
+
 }  // namespace
 }  // namespace quibex::wine

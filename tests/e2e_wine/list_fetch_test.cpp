@@ -87,7 +87,7 @@ TEST_P(ListFetchWithAKey, ChecksTheSignatureAsTheDownloaderDoes) {
   EXPECT_EQ(json.exitStatus, testCase.exitStatus);
   const nlohmann::json signature = nlohmann::json::parse(json.output).at("signature");
   EXPECT_EQ(signature.at("holds"), true);
-  EXPECT_EQ(signature.at("keyFile"), "publisher.pub.pem");
+  EXPECT_EQ(signature.at("keyFiles"), nlohmann::json::array({"publisher.pub.pem"}));
   EXPECT_EQ(signature.at("expires"), dayAfterToday(testCase.daysLeft));
   EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
 }

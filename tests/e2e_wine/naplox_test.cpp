@@ -337,6 +337,92 @@ const SignedCase kSignedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSigned, testing::ValuesIn(kSignedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Several blocks: a change of keys, a block by a key not trusted, a release, a query ---
+
+// A signature file of a block by each key, each made by openssl as the guide shows.
+std::string blocksBy(const std::filesystem::path& folder, const std::vector<std::string>& keys,
+                     const std::string& list = dt::kList) {
+  std::string file;
+  for (const std::string& key : keys) {
+    file += dt::signatureFor(list, folder / key, programs().listKeys, key, "2999-12-31");
+  }
+  return file;
+}
+
+struct BlocksCase {
+  const char* name;
+  std::filesystem::path Programs::*program;
+  std::vector<std::string> keys;  // a block by each, in this order
+  int status;
+};
+
+void PrintTo(const BlocksCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class NaploxSignatureBlocks : public NaploxTest,
+                              public testing::WithParamInterface<BlocksCase> {};
+
+TEST_P(NaploxSignatureBlocks, SaveTheListWhenABlockByATrustedKeyHolds) {
+  const BlocksCase& testCase = GetParam();
+  const dt::TestServer served(server(), {"serve"}, dt::kList, "good",
+                              blocksBy(folder_ / "signing", testCase.keys));
+  BoxProbe& probe = startDownloader(u"kez.csv", programs().*testCase.program);
+  EXPECT_EQ(exitStatus(probe), testCase.status);
+  if (testCase.status == 0) {
+    EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+    EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+  } else {
+    EXPECT_EQ(left(), std::vector<std::string>{});
+  }
+}
+
+const BlocksCase kBlocksCases[] = {
+    {"two_keys_trusted_signed_by_the_old", &Programs::naploxTwoKeysTest, {"publisher"}, 0},
+    {"two_keys_trusted_signed_by_the_new", &Programs::naploxTwoKeysTest, {"successor"}, 0},
+    {"two_keys_trusted_signed_by_both", &Programs::naploxTwoKeysTest, {"publisher", "successor"},
+     0},
+    {"two_keys_trusted_signed_by_another", &Programs::naploxTwoKeysTest, {"other"}, 12},
+    {"untrusted_block_beside_the_good_one", &Programs::naploxSignedTest, {"other", "publisher"},
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxSignatureBlocks, testing::ValuesIn(kBlocksCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The released signature file, as quibex-list --sign --keep writes it: the new list's block, then
+// the kept block of the list still online. Published before the new list, it leaves no moment
+// at which the downloader refuses: the old list beside it is saved, and so is the new one.
+const std::string kReleasedList = "other-app,5.1\r\ndemo-app,3.0\r\n";
+
+class NaploxRelease : public NaploxTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NaploxRelease, BesideTheReleasedSignatureTheListOnlineIsSaved) {
+  const std::string& online = GetParam() ? kReleasedList : dt::kList;
+  const std::string released = blocksBy(folder_ / "new", {"publisher"}, kReleasedList) +
+                               blocksBy(folder_ / "old", {"publisher"}, dt::kList);
+  const dt::TestServer served(server(), {"serve"}, online, "good", released);
+  BoxProbe& probe = startDownloader(u"kez.csv", programs().naploxSignedTest);
+  EXPECT_EQ(exitStatus(probe), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), online);
+}
+
+INSTANTIATE_TEST_SUITE_P(Naplox, NaploxRelease, testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "new_list_online" : "old_list_online");
+                         });
+
+// The list's address has a query: the signature is asked for at the list's path with .sig after
+// it, the query kept.
+TEST_F(NaploxTest, TheSignatureOfAnAddressWithAQueryKeepsTheQuery) {
+  const dt::TestServer served(server(), {"serve"}, dt::kList, "good",
+                              blocksBy(folder_ / "signing", {"publisher"}));
+  BoxProbe& probe = startDownloader(u"kez.csv", programs().naploxSignedQueryTest);
+  EXPECT_EQ(exitStatus(probe), 0);
+  EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+  EXPECT_EQ(served.requests(),
+            (std::vector<std::string>{"GET /kez.csv?v=1 " + kSettings.userAgent,
+                                      "GET /kez.csv.sig?v=1 " + kSettings.userAgent}));
+}
+
 // --- Refused command lines: status 2, nothing written ---
 
 struct RefusedCase {
@@ -399,6 +485,10 @@ TEST_F(NaploxTest, VersionAndHelpAnswerOnStandardOutputWithoutFetchingOrWriting)
       dt::signatureFor(dt::kList, folder_ / "signing", programs().listKeys, "publisher",
                        "2999-12-31")
           .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
+  const std::string successorLine =
+      dt::signatureFor(dt::kList, folder_ / "signing-successor", programs().listKeys,
+                       "successor", "2999-12-31")
+          .substr(std::string("quibex-list-signature 1\nkey ").size(), 71);
   // The Windows test variants have a deadline of their own.
   const std::string address = "\r\nList address: https://quibex.test:8443/kez.csv\r\nDeadline: ";
   const std::string limit =
@@ -418,6 +508,10 @@ TEST_F(NaploxTest, VersionAndHelpAnswerOnStandardOutputWithoutFetchingOrWriting)
        {"NAPLOX.exe " + version + ", the version list downloader of ", address,
         limit + "Public key: " + keyLine +
             " (a list is saved only when its signature by this key holds)\r\n"}},
+      {programs().naploxTwoKeysTest, "--version",
+       {"NAPLOX.exe " + version + ", the version list downloader of ", address,
+        limit + "Public keys: a list is saved only when its signature by one of these keys "
+                "holds\r\n  " + keyLine + "\r\n  " + successorLine + "\r\n"}},
       {testDownloader(), "--help",
        {"Usage: NAPLOX.exe LIST\r\n", "  2  command-line: the command line was refused\r\n",
         " 13  turn: "}},

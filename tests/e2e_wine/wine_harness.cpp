@@ -63,6 +63,8 @@ const Programs& programs() {
                     .quibexList = listed["quibex_list"],
                     .naploxTest = listed["naplox_test"],
                     .naploxSignedTest = listed["naplox_signed_test"],
+                    .naploxTwoKeysTest = listed["naplox_two_keys_test"],
+                    .naploxSignedQueryTest = listed["naplox_signed_query_test"],
                     .naploxShortTurnTest = listed["naplox_short_turn_test"],
                     .listKeys = listed["list_keys"]};
   }();

@@ -50,7 +50,7 @@ struct Outcome {
 std::u16string windowsPath(const std::filesystem::path& path);
 
 // The Windows programs of the build under test, as its programs.env names them, and the folder
-// of the throwaway keys whose publisher key is built into naploxSignedTest.
+// of the throwaway keys whose publisher key is built into naploxSignedTest (test_list_keys.cmake).
 struct Programs {
   std::filesystem::path quibex;
   std::filesystem::path boxProbe;
@@ -59,6 +59,8 @@ struct Programs {
   std::filesystem::path quibexList;
   std::filesystem::path naploxTest;
   std::filesystem::path naploxSignedTest;
+  std::filesystem::path naploxTwoKeysTest;      // trusts the publisher's key and its successor
+  std::filesystem::path naploxSignedQueryTest;  // signed, its list's address with the query ?v=1
   std::filesystem::path naploxShortTurnTest;  // gives up waiting for the turn after 3 s
   std::filesystem::path listKeys;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,94 @@ TEST(CheckerCore, ASignatureIsWrittenWholeAndHoldsForItsKey) {
   EXPECT_EQ(run(system, {u"--verify", u"kez.csv", u"--public-key", u"other.pub.pem"}), 2);
   EXPECT_NE(system.report.find("kez.csv: signature: another key: "), std::string::npos)
       << system.report;
+}
+
+// --key more than once makes a block for each key, each verified by its public half alone; with
+// --keep, the old file's blocks follow, and a file that would hold more than it may drops the
+// old file's last ones. --keep may name LIST.sig itself.
+TEST(CheckerCore, SigningWithSeveralKeysAndKeepingBlocks) {
+  FakeCheckerSystem system;
+  system.files[u"kez.csv"] = kList;
+  system.files[u"key.pem"] = keyFile("publisher.pem");
+  system.files[u"key.pub.pem"] = keyFile("publisher.pub.pem");
+  system.files[u"other.pem"] = keyFile("other.pem");
+  system.files[u"other.pub.pem"] = keyFile("other.pub.pem");
+  ASSERT_EQ(run(system, {u"--sign", u"kez.csv", u"--key", u"key.pem", u"--key=other.pem"}), 0)
+      << system.errors;
+  const std::string line = "kez.csv.sig: kez.csv (26 bytes) signed with the key sha256:";
+  EXPECT_TRUE(system.report.starts_with(line)) << system.report;
+  EXPECT_NE(system.report.find("\n" + line), std::string::npos) << system.report;
+  const std::string both = system.files[u"kez.csv.sig"];
+  for (const char16_t* key : {u"key.pub.pem", u"other.pub.pem"}) {
+    EXPECT_EQ(run(system, {u"--verify", u"kez.csv", u"--public-key", key}), 0) << system.report;
+  }
+
+  // Each run keeps the blocks before it, until the file is full; then the oldest go.
+  for (std::size_t blocks = 3; blocks <= 9; ++blocks) {
+    system.report.clear();
+    ASSERT_EQ(run(system, {u"--sign", u"kez.csv", u"--key", u"key.pem", u"--keep", u"kez.csv.sig"}),
+              0)
+        << system.errors;
+    const std::string written = system.files[u"kez.csv.sig"];
+    std::size_t count = 0;
+    for (std::size_t at = written.find("quibex-list-signature 1\n"); at != std::string::npos;
+         at = written.find("quibex-list-signature 1\n", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, std::min<std::size_t>(blocks, 8));
+    EXPECT_LE(written.size(), downloader::kSignatureMaxBytes);
+    EXPECT_EQ(system.report.find("left out") != std::string::npos, blocks > 8) << system.report;
+  }
+  EXPECT_NE(system.report.find(": a signature file holds at most 8 blocks\n"), std::string::npos)
+      << system.report;
+  // The two blocks of the first run were the oldest, and the last went first.
+  EXPECT_EQ(system.files[u"kez.csv.sig"].find(both.substr(both.size() / 2)), std::string::npos);
+  EXPECT_NE(system.files[u"kez.csv.sig"].find(both.substr(0, both.size() / 2)),
+            std::string::npos);
+  // With it went the other key's one block.
+  EXPECT_EQ(run(system, {u"--verify", u"kez.csv", u"--public-key", u"other.pub.pem"}), 2);
+  EXPECT_NE(system.report.find("kez.csv: signature: another key: "), std::string::npos)
+      << system.report;
+}
+
+TEST(CheckerCore, SigningWithSeveralKeysIsRefusedWithTheReason) {
+  const struct {
+    std::vector<std::u16string> words;
+    std::string errors;  // the error stream starts with it
+  } cases[] = {
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--key", u"copy.pem"},
+       "quibex-list: copy.pem holds a key given before\n"},
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--key", u"key.pem", u"--key", u"key.pem",
+        u"--key", u"key.pem", u"--key", u"key.pem", u"--key", u"key.pem", u"--key", u"key.pem",
+        u"--key", u"key.pem", u"--key", u"key.pem"},
+       "quibex-list: a signature file holds at most 8 blocks, a key each\n"},
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--keep", u"kez.csv"},
+       "quibex-list: --keep kez.csv is no signature file: it does not start with the line "
+       "\"quibex-list-signature 1\"\n"},
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--keep", u"gone.sig"},
+       "quibex-list: the signature gone.sig cannot be read: failure 53 (file not found)"},
+      {{u"--verify", u"kez.csv", u"--public-key", u"key.pub.pem", u"--public-key", u"key.pem"},
+       "quibex-list: key.pem holds no ECDSA P-256 public key"},
+      // Words that make no command.
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--keep", u"a.sig", u"--keep", u"b.sig"},
+       "usage: "},
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--key="}, "usage: "},
+      {{u"--sign", u"kez.csv", u"--key", u"key.pem", u"--keep="}, "usage: "},
+      {{u"--verify", u"kez.csv", u"--public-key", u"key.pub.pem", u"--keep", u"a.sig"},
+       "usage: "},
+      {{u"--verify", u"kez.csv", u"--public-key", u"key.pub.pem", u"--key", u"key.pem"},
+       "usage: "},
+  };
+  for (const auto& testCase : cases) {
+    FakeCheckerSystem system;
+    system.files[u"kez.csv"] = kList;
+    system.files[u"key.pem"] = keyFile("publisher.pem");
+    system.files[u"copy.pem"] = keyFile("publisher.pem");
+    system.files[u"key.pub.pem"] = keyFile("publisher.pub.pem");
+    EXPECT_EQ(run(system, testCase.words), 2) << testCase.errors;
+    EXPECT_TRUE(system.errors.starts_with(testCase.errors)) << system.errors;
+    EXPECT_EQ(system.files.count(u"kez.csv.sig"), 0u) << testCase.errors;
+  }
 }
 
 // The key as openssl genpkey writes it (PKCS #8) signs as the one that ecparam writes (SEC 1),

@@ -88,7 +88,8 @@ TEST_F(Signature, SignedListVerifiesHereAndWithOpensslAlone) {
 }
 
 TEST_F(Signature, TheExpiryIsTheDayGiven) {
-  const std::string expires = day(std::chrono::days(400));
+  // The farthest day that a signature may be made to hold through.
+  const std::string expires = day(std::chrono::days(366));
   ASSERT_EQ(runChecker(folder.path(), {"--sign", "kez.csv", "--key", "key.pem", "--expires",
                                        expires})
                 .exitStatus,
@@ -173,6 +174,14 @@ TEST_F(Signature, SigningIsRefusedWithTheReason) {
       {{"--sign", "kez.csv", "--key", "key.pem", "--expires", "2020-01-31"},
        "quibex-list: --expires 2020-01-31 has passed (today is " + day(std::chrono::days(0)) +
            " in UTC)\n"},
+      {{"--sign", "kez.csv", "--key", "key.pem", "--expires", day(std::chrono::days(367))},
+       "quibex-list: --expires " + day(std::chrono::days(367)) + " is more than 366 days ahead "
+       "(the last day it may be is " + day(std::chrono::days(366)) + "): whoever controls the "
+       "server can keep a signed list up until it expires\n"},
+      {{"--sign", "kez.csv", "--key", "key.pem", "--expires", "9999-12-31"},
+       "quibex-list: --expires 9999-12-31 is more than 366 days ahead (the last day it may be is " +
+           day(std::chrono::days(366)) + "): whoever controls the server can keep a signed list "
+           "up until it expires\n"},
       {{"--sign", "kez.csv", "--key", "key.pem", "--expires", "2030-02-30"},
        "quibex-list: --expires takes a date YYYY-MM-DD: 2030-02-30\n"},
       {{"--sign", "kez.csv", "--key", "p384.pem"},
@@ -275,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, ProtectedKey, ::testing::ValuesIn(kProtectedKeyCa
 TEST_F(Signature, TellsInJson) {
   const CheckerRun sign = runChecker(
       folder.path(), {"--format", "json", "--sign", "kez.csv", "--key", "key.pem", "--expires",
-                      "2099-12-31"});
+                      day(std::chrono::days(200))});
   ASSERT_EQ(sign.exitStatus, 0);
   const nlohmann::json signed_ = nlohmann::json::parse(sign.output);
   EXPECT_EQ(signed_["file"], "kez.csv");
   EXPECT_EQ(signed_["signature"], "kez.csv.sig");
-  EXPECT_EQ(signed_["expires"], "2099-12-31");
+  EXPECT_EQ(signed_["expires"], day(std::chrono::days(200)));
   EXPECT_TRUE(signed_["key"].get<std::string>().starts_with("sha256:"));
   const nlohmann::json verified = nlohmann::json::parse(
       runChecker(folder.path(),

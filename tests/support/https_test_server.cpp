@@ -20,7 +20,7 @@
 // --ready: the file is made once the server listens. --log: a line "<method> <target>
 // <User-Agent>" per request, with " credentials" after it when the request carried an
 // Authorization or Proxy-Authorization header. --signature: the list's path with .sig after it
-// is answered with this file; without it, with 404. The request target may come in absolute form
+// is answered with this file, whatever query follows, as a static file is; without it, with 404. The request target may come in absolute form
 // (https://host:port/kez.csv), as some clients send it inside a proxy's tunnel.
 #include <httplib.h>
 
@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     const std::string& listPath = options.named.at("--path");
     if (pathOf(request.target) == listPath) {
       answerList(options, list, response);
-    } else if (pathOf(request.target) == listPath + ".sig") {
+    } else if (const std::string path = pathOf(request.target);
+               path.substr(0, path.find('?')) == listPath + ".sig") {
       if (signed_) {
         response.set_content(signature, "text/plain");
       } else {
