@@ -15,7 +15,9 @@
 # included) is read as UTF-8, and any other as CP932. For a code page other than UTF-8 the script
 # makes the locale it needs with localedef in its scratch folder (LOCPATH), so the machine's
 # locales stay as they are; APP is given in the terminal's UTF-8 and handed to quibex in the
-# list's code page. Under Wine the programs see a Japanese Windows, whose code page is 932.
+# list's code page. Under Wine the programs see a Japanese Windows, whose code page is 932. On a
+# machine that runs no 32-bit code, QUIBEX_WIN32_RUNNER may name the runner of the Wine tests
+# (tests/e2e_wine/win32_runner.sh), in which the 32-bit build then runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -52,7 +54,14 @@ if [[ -e $build/src/platform/win32/quibex.exe ]]; then
     8664) wine=/usr/lib/wine/wine64 package=wine64 ;;
     *) echo "$0: $windows is for no processor that Wine runs here ($machine)" >&2; exit 2 ;;
   esac
-  [[ -x $wine ]] || { echo "$0: $1 runs under $wine: apt-get install $package" >&2; exit 2; }
+  # A machine that runs no 32-bit code, as the project's test machines, runs the 32-bit build in
+  # the runner of the Wine tests, whose Wine plays WoW64, when QUIBEX_WIN32_RUNNER names it.
+  runner=
+  if [[ $machine == 014c && -n ${QUIBEX_WIN32_RUNNER:-} ]]; then
+    runner=$(cd "$QUIBEX_WIN32_RUNNER" && pwd) wine=/usr/lib/wine/wine64
+  else
+    [[ -x $wine ]] || { echo "$0: $1 runs under $wine: apt-get install $package" >&2; exit 2; }
+  fi
   command -v Xvfb >/dev/null ||
     { echo "$0: Wine draws the box on a display of its own: apt-get install xvfb" >&2; exit 2; }
 else
@@ -115,8 +124,8 @@ if [[ -n ${windows:-} ]]; then
   mkdir "$scratch/programs"
   cp "$windows" "$naplox/NAPLOX.exe" "$scratch/programs/"
   naplox=$scratch/programs quibex=$scratch/quibex-under-wine
-  printf '#!/bin/sh\nexec %q %q %q %q %q "$@"\n' "$top/scripts/wine_quibex.sh" "$scratch/wine" \
-    "$wine" "$scratch/programs" "$probe" >"$quibex"
+  printf '#!/bin/sh\nexec %q %q %q %q %q %q "$@"\n' "$top/scripts/wine_quibex.sh" "$scratch/wine" \
+    "$wine" "$scratch/programs" "$probe" "$runner" >"$quibex"
   chmod +x "$quibex"
   locale=(LC_ALL=C.UTF-8)
 elif [[ $charmap == UTF-8 ]]; then

@@ -4,9 +4,10 @@
 # publisher's public key), with a CP932 list that names a Japanese application, signed beside it.
 # The signed list shows the new-version box with the build's download page; the list changed
 # after signing shows the cannot-reach box, since the build's downloader refuses it. The build is
-# a Linux one, or a 64-bit Windows one that try.sh runs under Wine.
+# a Linux one, or a Windows one that try.sh runs under Wine: the 64-bit one with the machine's
+# wine64, the 32-bit one in the runner that QUIBEX_WIN32_RUNNER names.
 #   try_test.sh <source folder> <work folder> <https_test_server> <folder of the test list keys>
-#               <linux | win64> <the Linux build's quibex-list, which signs the list>
+#               <linux | win64 | win32> <the Linux build's quibex-list, which signs the list>
 set -euo pipefail
 source=$1 work=$2 server=$3 keys=$4 kind=$5 checker=$6
 
@@ -24,9 +25,11 @@ case $kind in
     targets=(quibex naplox)
     ;;
   # The box probe, a program of the Windows build's tests, reads the box for try.sh.
-  win64)
+  win64 | win32)
+    toolchain=mingw-w64-x86_64
+    [[ $kind == win32 ]] && toolchain=mingw-w64-i686
     configuration=(-DCMAKE_BUILD_TYPE=MinSizeRel
-                   "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/toolchains/mingw-w64-x86_64.cmake")
+                   "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/toolchains/$toolchain.cmake")
     targets=(quibex naplox box_probe)
     ;;
   *) fail "no kind of build $kind" ;;
