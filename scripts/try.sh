@@ -36,7 +36,7 @@ fi
 build=$(cd "$1" && pwd) list=$2 app=$3 version=$4
 [[ -r $list ]] || { echo "$0: cannot read $list" >&2; exit 2; }
 if [[ -e $build/src/platform/win32/quibex.exe ]]; then
-  windows=$build/src/platform/win32/quibex.exe
+  windows_quibex=$build/src/platform/win32/quibex.exe
   naplox=$build/src/downloader/win32/naplox
   probe=$build/tests/support/win32/box_probe.exe
   [[ -e $naplox/NAPLOX.exe ]] ||
@@ -47,12 +47,12 @@ if [[ -e $build/src/platform/win32/quibex.exe ]]; then
     exit 2
   fi
   # The machine of a PE file: the 16 bits after "PE\0\0", whose offset is at 0x3c.
-  pe=$(od -An -tu4 -j60 -N4 "$windows" | tr -d ' ')
-  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$windows" | tr -d ' ')
+  pe=$(od -An -tu4 -j60 -N4 "$windows_quibex" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$windows_quibex" | tr -d ' ')
   case $machine in
     014c) wine=/usr/lib/wine/wine package="wine32 (dpkg --add-architecture i386 first)" ;;
     8664) wine=/usr/lib/wine/wine64 package=wine64 ;;
-    *) echo "$0: $windows is for no processor that Wine runs here ($machine)" >&2; exit 2 ;;
+    *) echo "$0: $windows_quibex is for no processor that Wine runs here ($machine)" >&2; exit 2 ;;
   esac
   # A machine that runs no 32-bit code, as the project's test machines, runs the 32-bit build in
   # the runner of the Wine tests, whose Wine plays WoW64, when QUIBEX_WIN32_RUNNER names it.
@@ -76,7 +76,7 @@ fi
 
 # The address that the build's downloader fetches, as it tells it; a Windows build's as it was
 # configured, since asking its NAPLOX.exe would take a Wine prefix of its own.
-if [[ -n ${windows:-} ]]; then
+if [[ -n ${windows_quibex:-} ]]; then
   address=$(sed -n 's/^QUIBEX_LIST_URL:[A-Z]*=//p' "$build/CMakeCache.txt")
 else
   address=$("$naplox/NAPLOX.exe" --version | sed -n 's/^List address: //p')
@@ -89,11 +89,12 @@ host=${BASH_REMATCH[1]} port=${BASH_REMATCH[3]:-443} path=${BASH_REMATCH[4]:-/}
 path=${path%%\?*}
 
 # The code page as glibc's character maps name it.
-if [[ -n ${windows:-} && -n $code_page && ! ${code_page^^} =~ ^(932|CP932|WINDOWS-31J)$ ]]; then
+if [[ -n ${windows_quibex:-} && -n $code_page &&
+      ! ${code_page^^} =~ ^(932|CP932|WINDOWS-31J)$ ]]; then
   echo "$0: under Wine the programs see a Japanese Windows, whose code page is 932" >&2
   exit 2
 fi
-if [[ -n ${windows:-} ]]; then
+if [[ -n ${windows_quibex:-} ]]; then
   code_page=CP932
 elif [[ -z $code_page ]]; then
   if iconv -f UTF-8 -t UTF-8 "$list" >/dev/null 2>&1; then code_page=UTF-8; else code_page=CP932; fi
@@ -119,10 +120,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/work"
 "$top/tests/support/make_test_ca.sh" "$scratch/ca" "$host"
-if [[ -n ${windows:-} ]]; then
+if [[ -n ${windows_quibex:-} ]]; then
   # quibex.exe and NAPLOX.exe side by side, as installed, run under Wine in the pair's place.
   mkdir "$scratch/programs"
-  cp "$windows" "$naplox/NAPLOX.exe" "$scratch/programs/"
+  cp "$windows_quibex" "$naplox/NAPLOX.exe" "$scratch/programs/"
   naplox=$scratch/programs quibex=$scratch/quibex-under-wine
   printf '#!/bin/sh\nexec %q %q %q %q %q %q "$@"\n' "$top/scripts/wine_quibex.sh" "$scratch/wine" \
     "$wine" "$scratch/programs" "$probe" "$runner" >"$quibex"

@@ -9,9 +9,10 @@
 # SESSION is a folder for the session, WINE the Wine loader (wine for a 32-bit build, wine64 for a
 # 64-bit one), PROGRAMS the folder that holds quibex.exe and NAPLOX.exe, PROBE the build's
 # box_probe.exe; RUNNER is empty, or the runner of the Wine tests (tests/e2e_wine/win32_runner.sh)
-# in which Wine runs on a machine that runs no 32-bit code; APP and VERSION are UTF-8. Where the network is private (scripts/private_pair.sh),
-# the session's server runs in it, so the programs' connections stay there too, and Wine takes
-# that network's authority from its /etc/ssl/certs into the session's prefix alone.
+# in which Wine runs on a machine that runs no 32-bit code; APP and VERSION are UTF-8. Where the
+# network is private (scripts/private_pair.sh), the session's server runs in it, so the programs'
+# connections stay there too, and Wine takes that network's authority from its /etc/ssl/certs
+# into the session's prefix alone.
 set -euo pipefail
 session=$1 wine=$2 programs=$3 probe=$4 runner=$5 app=$6 version=$7
 wine_session=$(cd "$(dirname "$0")/../tests/e2e_wine" && pwd)/wine_session.sh
@@ -38,8 +39,8 @@ echo "(starting Wine in $session; a fresh prefix takes a minute or two)"
 # In the runner, Wine sees the folders it uses at their own paths.
 in_runner=()
 [[ -z $runner ]] || in_runner=("$runner" "$session" "$programs" "$PWD" "$(dirname "$probe")")
-"$wine_session" start "$session/wine" "$wine" "${in_runner[@]}" </dev/null >"$session/start.log" 2>&1 ||
-  { cat "$session/start.log" >&2; exit 1; }
+"$wine_session" start "$session/wine" "$wine" "${in_runner[@]}" </dev/null \
+  >"$session/start.log" 2>&1 || { cat "$session/start.log" >&2; exit 1; }
 trap '"$wine_session" stop "$session/wine" >/dev/null 2>&1 || true' EXIT
 
 coproc probe_process { "$wine_session" run "$session/wine" "$probe" 2>"$session/probe.log"; }

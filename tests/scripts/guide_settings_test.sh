@@ -19,7 +19,7 @@ declarations() {
   perl -0777 -ne '
     s/#[^\n]*//g;
     my $found = 0;
-    while (/\bset\(\s*(QUIBEX_\w+)\s+("[^"]*"|[^\s"()]+)\s+CACHE\s+(STRING|FILEPATH|PATH|BOOL)\b/g) {
+    while (/\bset\(\s*(QUIBEX_\w+)\s+("[^"]*"|[^\s"]+)\s+CACHE\s+(STRING|FILEPATH|PATH|BOOL)\b/g) {
       my ($name, $value) = ($1, $2);
       $value =~ s/^"(.*)"$/$1/s;
       print "$name\t$value\n";
