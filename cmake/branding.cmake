@@ -1,11 +1,14 @@
-# The publisher's names, set when the programs are built, as the download page is: they go into
-# the version resources of the Windows programs, the Authenticode description of the package's
-# programs, the downloader's window and User-Agent, and the package's file name. Any characters
-# may be used, quotation marks, semicolons and Japanese included; each place that takes a name
-# writes it in its own quoting (quibex_rc_string(), quibex_c_string()), never by hand.
+# The publisher's names and download page, set when the programs are built; there are no run-time
+# settings. The names go into the version resources of the Windows programs, the Authenticode
+# description of the package's programs, the downloader's window and User-Agent, and the
+# package's file name. Any characters may be used, quotation marks, semicolons and Japanese
+# included; each place that takes a name writes it in its own quoting (quibex_rc_string(),
+# quibex_c_string()), never by hand.
 set(QUIBEX_COMPANY_NAME "quibex" CACHE STRING "Company name in the version resource")
 set(QUIBEX_PRODUCT_NAME "quibex" CACHE STRING "Product name in the version resource")
 set(QUIBEX_COPYRIGHT "" CACHE STRING "Copyright notice in the version resource")
+set(QUIBEX_DOWNLOAD_PAGE "http://www.example.com/kez.html" CACHE STRING
+    "Address of the download page shown in the new-version box")
 
 # A line end would end the name wherever it is written, and no place shows one.
 foreach(name COMPANY_NAME PRODUCT_NAME COPYRIGHT)

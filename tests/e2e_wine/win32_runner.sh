@@ -44,12 +44,14 @@ mount_runner_system() {
   fi
 }
 
-# The runner's system has an /etc of its own, with no hosts file, and a resolv.conf copied when it
-# was made. A command that enter runs looks names up as its caller does instead, with the caller's
-# /etc/hosts and /etc/resolv.conf: in a test's private network (tests/support/private_network.h)
-# those of the case. The runner's /etc is copied to a memory file system, whose mount on the
-# runner's /mnt is gone again before the command starts, and the copy is mounted over the runner's
-# /etc, the two files on it: only this mount namespace sees them, and the runner is not changed.
+# The runner's system has an /etc of its own, with no hosts file, a resolv.conf copied when it was
+# made, and no certificate authorities. A command that enter runs looks names up, and trusts
+# authorities, as its caller does instead, with the caller's /etc/hosts, /etc/resolv.conf and
+# /etc/ssl/certs/ca-certificates.crt (the bundle that Wine takes its root certificates from): in a
+# private network (tests/support/private_network.h) those of the case or of scripts/try.sh. The
+# runner's /etc is copied to a memory file system, whose mount on the runner's /mnt is gone again
+# before the command starts, and the copy is mounted over the runner's /etc, the files on it: only
+# this mount namespace sees them, and the runner is not changed.
 take_callers_names() {
   local system=$1 copy="$1/mnt/etc" file
   mount -t tmpfs -o size=16m,mode=0755 quibex-runner-etc "$system/mnt"
@@ -57,8 +59,9 @@ take_callers_names() {
   mount --bind "$copy" "$system/etc"
   umount "$system/mnt"
   # A bind mount does not carry the mounts below it: the folder first, then the files on it.
-  for file in hosts resolv.conf; do
+  for file in hosts resolv.conf ssl/certs/ca-certificates.crt; do
     if [[ -e /etc/$file ]]; then
+      mkdir -p "$(dirname "$system/etc/$file")"
       rm -f "$system/etc/$file"
       : >"$system/etc/$file"
       mount --bind "/etc/$file" "$system/etc/$file"

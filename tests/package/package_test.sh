@@ -6,7 +6,8 @@
 #       the two ZIPs are the same bytes, what they hold, and that they are unsigned and say so;
 #   package_test.sh signed <source> <work folder> <version>
 #       makes a throwaway self-signed certificate, configures the 64-bit build with it, with its
-#       tests, and with names that hold quotation marks, a semicolon and Japanese; checks that a
+#       tests, with names that hold quotation marks, a semicolon and Japanese, and with the
+#       publisher's own version (QUIBEX_VERSION, another than the sources'); checks that a
 #       missing password is one line, that the package target built the three programs alone,
 #       and the package's name, the signatures, the sums, the version resources, the
 #       Authenticode description and that the password shows nowhere; the signed programs stay
@@ -114,7 +115,7 @@ signed() {
     -DQUIBEX_SIGNING_CERTIFICATE="$work/certificate.p12" \
     -DQUIBEX_SIGNING_PASSWORD_VARIABLE=QUIBEX_TEST_SIGNING_PASSWORD \
     -DQUIBEX_COMPANY_NAME="$company" -DQUIBEX_PRODUCT_NAME="$product" \
-    -DQUIBEX_COPYRIGHT="$copyright" >"$work/build.log" 2>&1 ||
+    -DQUIBEX_COPYRIGHT="$copyright" -DQUIBEX_VERSION="$version" >"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; fail "configuring $work/build"; }
 
   # Without the password in the environment the package is refused in one line, once the
@@ -158,7 +159,7 @@ $work/certificate.p12" ]] || { cat "$work/no-password.log"; fail "the missing pa
       fail "$program: the signature is not verified"
     # The version strings are UTF-16 at even offsets; iconv skips what is not text.
     iconv -c -f UTF-16LE -t UTF-8 <"$work/signed/$program" >"$work/strings-$program" || true
-    for value in "$company" "$product" "$copyright" "$product $version version"; do
+    for value in "$company" "$product" "$copyright" "$product $version version" "$version.0"; do
       grep -aqF -- "$value" "$work/strings-$program" ||
         fail "$program: the version resource lacks $value"
     done
