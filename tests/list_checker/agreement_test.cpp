@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, Agreement, ::testing::ValuesIn(kAgreementCases),
                          });
 
 // A list written by --set, then read by the real quibex: the application is offered the version
-// that was set, whatever the list around it holds.
+// that was set, whatever the list around it holds. quibex here reads the list in the locale's
+// UTF-8, so the checker is told that code page by its Windows number.
 struct WrittenCase {
   const char* name;
   std::string list;
@@ -96,8 +97,9 @@ TEST_P(Written, QuibexOffersTheVersionSet) {
   const WrittenCase& testCase = GetParam();
   e2e::Scratch checkerScratch;
   checkerScratch.write("kez.csv", testCase.list);
-  const CheckerRun set = runChecker(checkerScratch.work(),
-                                    {"--set", "kez.csv", testCase.appId, testCase.version});
+  const CheckerRun set =
+      runChecker(checkerScratch.work(), {"--code-page", "65001", "--set", "kez.csv",
+                                         testCase.appId, testCase.version});
   ASSERT_TRUE(set.exitStatus == 0 || set.exitStatus == 1) << set.output << set.errors;
   const std::string written = checkerScratch.read("kez.csv").value_or("");
 

@@ -481,8 +481,9 @@ TEST(CheckerCore, AFetchedListsSignatureIsCheckedAndItsExpiryWarnedOf) {
         const nlohmann::json signature = nlohmann::json::parse(system.json).at("signature");
         EXPECT_EQ(signature.at("file"), "https://lists.example/kez.csv.sig");
         EXPECT_EQ(signature.at("checked"), true);
-        EXPECT_EQ(signature.at("keyFile"),
-                  testCase.keyBuiltIn ? nlohmann::json(nullptr) : nlohmann::json("key.pub.pem"));
+        EXPECT_EQ(signature.at("keyFiles"), testCase.keyBuiltIn
+                                                ? nlohmann::json::array()
+                                                : nlohmann::json::array({"key.pub.pem"}));
         EXPECT_EQ(signature.at("holds"), true);
         EXPECT_EQ(signature.at("key"), server.keyName());
         EXPECT_EQ(signature.at("expires"), expires);
@@ -547,6 +548,31 @@ TEST(CheckerCore, APublicKeyGivenReplacesTheOneBuiltIn) {
   SignedServer again(90);
   EXPECT_EQ(run(again.system, {u"--fetch", u"--public-key", u"key.pub.pem"}, built), 0)
       << again.system.report;
+}
+
+// --public-key given more than once trusts every file's keys, any one of them enough, as a
+// downloader built with all of them; the report names each file.
+TEST(CheckerCore, SeveralPublicKeysAreTrustedTogether) {
+  downloader::FetchSettings built = settings();
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    SignedServer server(90);
+    std::vector<std::u16string> words = {u"--fetch", u"--public-key", u"other.pub.pem",
+                                         u"--public-key", u"key.pub.pem"};
+    if (json) words.push_back(u"--format=json");
+    EXPECT_EQ(run(server.system, words, built), 0) << server.system.report;
+    if (json) {
+      EXPECT_EQ(nlohmann::json::parse(server.system.json).at("signature").at("keyFiles"),
+                nlohmann::json::array({"other.pub.pem", "key.pub.pem"}));
+    } else {
+      EXPECT_NE(server.system.report.find(
+                    "checked with the keys in other.pub.pem, key.pub.pem\n"),
+                std::string::npos)
+          << server.system.report;
+    }
+  }
+  SignedServer untrusted(90);
+  EXPECT_EQ(run(untrusted.system, {u"--fetch", u"--public-key", u"other.pub.pem"}, built), 2);
 }
 
 // A checker without a key says so, and asks for the signature as the downloader would: one that
@@ -693,7 +719,7 @@ TEST(CheckerCore, AVerifiedSignatureGivesItsKeyAndExpiryAndWarnsOfIt) {
     EXPECT_EQ(signature.at("holds"), true);
     EXPECT_EQ(signature.at("key"), server.keyName());
     EXPECT_EQ(signature.at("expires"), expires);
-    EXPECT_EQ(signature.at("keyFile"), "key.pub.pem");
+    EXPECT_EQ(signature.at("keyFiles"), nlohmann::json::array({"key.pub.pem"}));
     EXPECT_EQ(signature.contains("warning"), testCase.exitStatus == 1);
   }
 }
