@@ -192,6 +192,18 @@ class ListChecker : public WineTest {
   }
 };
 
+// Whether openssl alone, as the publishers' guide shows, finds block `block` (from 1) of the
+// folder's kez.csv.sig to hold for kez.csv by the public key in publicKey.
+bool opensslVerifiesBlock(const std::string& folder, int block, const std::string& publicKey) {
+  const std::string first = std::to_string(4 * block - 3);
+  const std::string last = std::to_string(4 * block);
+  const std::string header = first + "," + std::to_string(4 * block - 1) + "p";
+  return std::system(("cd '" + folder + "' && sed -n " + header + " kez.csv.sig > signed && cat "
+                      "kez.csv >> signed && sed -n '" + last + "s/^signature //p' kez.csv.sig | "
+                      "base64 -d > signature.der && openssl dgst -sha256 -verify " + publicKey +
+                      " -signature signature.der signed >/dev/null").c_str()) == 0;
+}
+
 // The new-version box's lines, each indented as the report writes them.
 std::string indentedBox(const std::u16string& text) {
   const std::string box = encodeUtf8(text);
@@ -392,11 +404,7 @@ TEST_F(ListChecker, SignsWithCngWhatOpensslVerifies) {
             0);
   const ConsoleRun sign = check({"--sign", "kez.csv", "--key", "key.pem"});
   ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
-  EXPECT_EQ(std::system(("cd '" + folder + "' && head -n 3 kez.csv.sig > signed && cat kez.csv "
-                         ">> signed && sed -n 's/^signature //p' kez.csv.sig | base64 -d > "
-                         "signature.der && openssl dgst -sha256 -verify public.pem -signature "
-                         "signature.der signed >/dev/null").c_str()),
-            0);
+  EXPECT_TRUE(opensslVerifiesBlock(folder, 1, "public.pem"));
   const ConsoleRun holds = check({"--verify", "kez.csv", "--public-key", "public.pem"});
   EXPECT_EQ(holds.exitStatus, 0) << holds.output;
   EXPECT_TRUE(holds.output.starts_with("kez.csv: the signature holds: ")) << holds.output;
@@ -481,11 +489,7 @@ TEST_F(ListChecker, SignsWithAKeyProtectedByAPassphrase) {
   const ConsoleRun sign =
       check({"--sign", "kez.csv", "--key", "key.pem", "--passphrase-env", "KEY_PASSPHRASE"});
   ASSERT_EQ(sign.exitStatus, 0) << sign.output << sign.errors;
-  EXPECT_EQ(std::system(("cd '" + folder + "' && head -n 3 kez.csv.sig > signed && cat kez.csv "
-                         ">> signed && sed -n 's/^signature //p' kez.csv.sig | base64 -d > "
-                         "signature.der && openssl dgst -sha256 -verify public.pem -signature "
-                         "signature.der signed >/dev/null").c_str()),
-            0);
+  EXPECT_TRUE(opensslVerifiesBlock(folder, 1, "public.pem"));
   const ConsoleRun holds = check({"--verify", "kez.csv", "--public-key", "public.pem"});
   EXPECT_EQ(holds.exitStatus, 0) << holds.output;
 }
@@ -543,11 +547,7 @@ TEST_F(ListChecker, SignsWithTwoKeysAndKeepsTheUnexpiredBlocks) {
     EXPECT_EQ(holds.exitStatus, 0) << key << ": " << holds.output;
   }
   // The second block, lines 5 to 8, is the successor's: openssl checks it alone.
-  EXPECT_EQ(std::system(("cd '" + folder + "' && sed -n 5,7p kez.csv.sig > signed && cat "
-                         "kez.csv >> signed && sed -n '8s/^signature //p' kez.csv.sig | base64 -d "
-                         "> signature.der && openssl dgst -sha256 -verify successor.pub.pem "
-                         "-signature signature.der signed >/dev/null").c_str()),
-            0);
+  EXPECT_TRUE(opensslVerifiesBlock(folder, 2, "successor.pub.pem"));
   // The list still online holds beside the new file, by its kept block.
   writeFile(file("kez.csv"), oldList);
   const ConsoleRun kept = check({"--verify", "kez.csv", "--public-key", "publisher.pub.pem"});

@@ -75,6 +75,16 @@ class NaploxTest : public WineTest {
   }
 
   std::vector<std::string> left() const { return dt::entries(workFolder_); }
+
+  // A run that ended with 0 leaves the whole list under its name; any other leaves nothing.
+  void expectTheListOnlyAfterSuccess(int status) const {
+    if (status == 0) {
+      EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
+      EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
+    } else {
+      EXPECT_EQ(left(), std::vector<std::string>{});
+    }
+  }
 };
 
 // --- The list saved ---
@@ -318,12 +328,7 @@ TEST_P(NaploxSigned, SavesOnlyWhatItsPublisherSigned) {
                                                "2999-12-31"));
   BoxProbe& probe = startDownloader(u"kez.csv", programs().naploxSignedTest);
   EXPECT_EQ(exitStatus(probe), testCase.status);
-  if (testCase.status == 0) {
-    EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
-    EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
-  } else {
-    EXPECT_EQ(left(), std::vector<std::string>{});
-  }
+  expectTheListOnlyAfterSuccess(testCase.status);
   EXPECT_EQ(served.requests(), (std::vector<std::string>{"GET /kez.csv " + kSettings.userAgent,
                                                          "GET /kez.csv.sig " + kSettings.userAgent}));
 }
@@ -367,12 +372,7 @@ TEST_P(NaploxSignatureBlocks, SaveTheListWhenABlockByATrustedKeyHolds) {
                               blocksBy(folder_ / "signing", testCase.keys));
   BoxProbe& probe = startDownloader(u"kez.csv", programs().*testCase.program);
   EXPECT_EQ(exitStatus(probe), testCase.status);
-  if (testCase.status == 0) {
-    EXPECT_EQ(left(), std::vector<std::string>{"kez.csv"});
-    EXPECT_EQ(dt::readFile(workFolder_ / "kez.csv"), dt::kList);
-  } else {
-    EXPECT_EQ(left(), std::vector<std::string>{});
-  }
+  expectTheListOnlyAfterSuccess(testCase.status);
 }
 
 const BlocksCase kBlocksCases[] = {
